@@ -1,0 +1,101 @@
+#include <pthread.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "arena/arena.h"
+#include "main/app.h"
+#include "main/asset.h"
+#include "main/dispatch.h"
+#include "main/tray.h"
+#include "shell/paths.h"
+#include "stage/stage.h"
+
+namespace bramble {
+namespace {
+
+constexpr size_t kConfigStack = 8u << 20;
+
+// The update thread is not built yet: nothing to start.
+Status start_update_thread(App&) { return ok_status(); }
+
+// Without a compiled-in key there is nothing to verify against yet.
+constexpr std::string_view kUpdatePublicKey = "";
+
+}  // namespace
+
+shell::ShellOptions shell_options(const AppConfig& config) {
+  shell::ShellOptions o;
+  o.product_name = config.product_name;
+  o.version = config.version;
+  o.identifier = config.identifier;
+  o.serve_app_asset = [&config](std::string_view path) { return serve_app_asset(config, path); };
+  o.check_command_grant = [&config](std::string_view label, std::string_view permission) {
+    return check_command_grant(config, label, permission);
+  };
+  o.default_window_icon = config.default_window_icon;
+  if (auto dir = shell::web_view_profile_dir()) o.web_view_profile_dir = dir->string();
+  return o;
+}
+
+Result<AppConfig> build_config_on_own_thread() {
+  struct Job {
+    AppConfig config;
+    bool built = false;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigStack);
+  pthread_t thread;
+  const int rc = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        auto* j = static_cast<Job*>(p);
+        try {
+          j->config = build_app_context();
+          j->built = true;
+        } catch (const std::exception&) {
+          j->built = false;
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return fail("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (!job.built) return fail("the configuration could not be created");
+  return std::move(job.config);
+}
+
+bool allow_exit_request(std::optional<int> code) { return code.has_value(); }
+
+Status setup_app(App& app) {
+  if (auto st = start_update_thread(app); !st) return fail("failed to spawn thread");
+  if (auto st = build_tray(app); !st) return st;
+  stage::spawn_stage_thread(app.shell);
+  arena::open_arena_at_start(app.shell);
+  return ok_status();
+}
+
+int app_main() {
+  auto config = build_config_on_own_thread();
+  if (!config) {
+    std::fprintf(stderr, "%s\n", config.error().c_str());
+    return 101;
+  }
+  add_updater_settings(*config, kUpdatePublicKey);
+
+  auto built = shell::make_gtk_shell(shell_options(*config));
+  if (!built) {
+    std::fprintf(stderr, "error while building Bramble: %s\n", built.error().c_str());
+    return 101;
+  }
+  shell::Shell& shell = **built;
+  App app{shell, *config};
+  shell.register_command_handler([&app](const shell::CommandCall& call) { return dispatch_command(app, call); });
+  shell.register_setup_hook([&app] { return setup_app(app); });
+  shell.on_exit_requested(allow_exit_request);
+  return shell.run_event_loop();
+}
+
+}  // namespace bramble

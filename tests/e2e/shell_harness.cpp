@@ -1,0 +1,121 @@
+// Drives the real gtk shell on a small bundle of its own and checks what only
+// a real web view can show: the page policy (a hashed inline script runs, a
+// tampered one does not, the style nonce applies) and the one local store
+// shared by every window and kept across starts.
+//
+//   bramble_shell_harness policy
+//   bramble_shell_harness store-write <token>   (writes in one window, reads in another)
+//   bramble_shell_harness store-read <token>    (a later start reads it back)
+//
+// Prints one "PASS name" or "FAIL name: why" line per check; exit code 0 when
+// all passed.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "main/app.h"
+#include "main/asset.h"
+
+extern const bramble::BundleTable bramble_test_bundle;
+
+using bramble::shell::CommandReply;
+using nlohmann::json;
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bramble_shell_harness policy|store-write T|store-read T\n");
+    return 2;
+  }
+  const std::string scenario = argv[1];
+  const std::string token = argc > 2 ? argv[2] : "";
+
+  bramble::AppConfig config = bramble::build_app_context();
+  config.bundle = &bramble_test_bundle;
+  for (const char* label : {"good", "tampered", "writer", "reader"}) config.grants.push_back({label, "report", "test"});
+
+  auto made = bramble::shell::make_gtk_shell(bramble::shell_options(config));
+  if (!made) {
+    std::fprintf(stderr, "FAIL shell: %s\n", made.error().c_str());
+    return 1;
+  }
+  auto& shell = **made;
+  shell.on_exit_requested([](std::optional<int> code) { return code.has_value(); });
+
+  std::map<std::string, json> reports;
+  int failures = 0;
+  auto check = [&](const std::string& name, bool ok, const std::string& why) {
+    std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", name.c_str(), ok ? "" : ": ", ok ? "" : why.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failures;
+  };
+
+  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}};
+  auto finish_when_done = [&] {
+    if (static_cast<int>(reports.size()) < expected[scenario]) return;
+    if (scenario == "policy") {
+      const json& good = reports["good:hashed-script-ran"];
+      check("hashed inline script runs", good.value("ok", false), good.dump());
+      check("style nonce applies", good.value("styled", false), good.dump());
+      const json& bad = reports["tampered:tampered"];
+      check("tampered inline script is blocked", bad.value("ran", "") == "no", bad.dump());
+    } else if (scenario == "store-write") {
+      check("reader window sees the writer's value", reports["reader:read"].value("value", json()) == token,
+            reports["reader:read"].dump());
+    } else {
+      check("value kept across starts", reports["reader:read"].value("value", json()) == token,
+            reports["reader:read"].dump());
+    }
+    shell.exit_app(failures == 0 ? 0 : 1);
+  };
+
+  shell.register_command_handler([&](const bramble::shell::CommandCall& call) {
+    if (call.command != "report") return CommandReply::reject("unknown");
+    reports[call.label + ":" + call.args.value("name", "")] = call.args;
+    if (scenario == "store-write" && call.label == "writer") {
+      bramble::shell::WebWindowSpec reader{"reader", "store.html?read", "reader", 320, 200};
+      if (auto r = shell.open_web_window(reader); !r) check("open reader", false, r.error());
+    }
+    shell.run_on_main_thread(finish_when_done);
+    return CommandReply::resolve(nullptr);
+  });
+
+  // One byte of the served script changes after its hash was taken.
+  shell.on_resource_response("tampered", [](std::string_view path, bramble::shell::AssetResponse& r) {
+    if (path != "/tampered.html") return;
+    auto at = r.body.find("'yes'");
+    if (at != std::string::npos) r.body[at + 3] = 'z';
+  });
+  shell.on_page_load("tampered", [&](bramble::shell::WindowId id, std::string_view) {
+    (void)shell.eval_in_window(id,
+                               "window.__SHELL__.invoke('report', {name: 'tampered', ran: "
+                               "document.documentElement.dataset.ran || 'no'});");
+  });
+
+  shell.register_setup_hook([&]() -> bramble::Status {
+    auto open = [&](const char* label, std::string page) {
+      bramble::shell::WebWindowSpec spec{label, std::move(page), label, 320, 200};
+      if (auto r = shell.open_web_window(spec); !r) check(std::string("open ") + label, false, r.error());
+    };
+    if (scenario == "policy") {
+      open("good", "good.html");
+      open("tampered", "tampered.html");
+    } else if (scenario == "store-write") {
+      open("writer", "store.html?write=" + token);
+    } else {
+      open("reader", "store.html?read");
+    }
+    return bramble::ok_status();
+  });
+
+  std::thread([&shell] {
+    std::this_thread::sleep_for(std::chrono::seconds(40));
+    std::printf("FAIL timed out\n");
+    std::fflush(stdout);
+    shell.exit_app(3);
+  }).detach();
+  const int code = shell.run_event_loop();
+  std::fflush(stdout);
+  std::_Exit(code);
+}
