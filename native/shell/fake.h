@@ -86,7 +86,7 @@ class FakeShell final : public Shell {
 
   Status eval_in_window(WindowId id, std::string script) override;
   void emit_event(std::string_view name, const nlohmann::json& payload,
-                  std::optional<std::string> target_label) override;
+                  std::optional<std::string> target_label = std::nullopt) override;
   void on_resource_response(std::string label,
                             std::function<void(std::string_view, AssetResponse&)> hook) override;
   void on_page_load(std::string label, std::function<void(WindowId, std::string_view)> hook) override;

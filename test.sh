@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds everything and runs every test: native
+# (CTest), page logic (node --test) and end to end on a private X display with
+# a window manager and a compositor.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh --test
+
+build=build-test
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+# A display of our own: Xvfb, openbox (window manager), xcompmgr (compositor).
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+n=90
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 & pids+=($!)
+xcompmgr >/dev/null 2>&1 & pids+=($!)
+# Each test run gets its own per-user folders.
+home=$(mktemp -d)
+export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+unset APPDATA LOCALAPPDATA
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j4 || status=1
+mapfile -t node_tests < <(find tests -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+if [ ${#node_tests[@]} -gt 0 ]; then
+  node --test "${node_tests[@]}" || status=1
+fi
+exit $status

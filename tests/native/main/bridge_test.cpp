@@ -1,0 +1,118 @@
+// The page bridge through the fake backend: the same checks the gtk backend
+// runs, from the posted message to the handler.
+#include <gtest/gtest.h>
+
+#include "main/app.h"
+#include "shell/fake.h"
+
+namespace bramble {
+namespace {
+
+struct Fixture {
+  AppConfig config = build_app_context();
+  shell::FakeShell shell{shell_options(config)};
+  std::vector<shell::CommandCall> calls;
+
+  Fixture() {
+    shell.register_command_handler([this](const shell::CommandCall& c) {
+      calls.push_back(c);
+      return shell::CommandReply::resolve("handled");
+    });
+  }
+  shell::WindowId open(const char* label, const char* page) {
+    auto r = shell.open_web_window({label, page, label});
+    EXPECT_TRUE(r.ok());
+    return *r;
+  }
+};
+
+TEST(Bridge, CommandsReachTheHandlerOnlyWhereGranted) {
+  Fixture f;
+  const auto stage = f.open("stage", "stage.html");
+  const auto team = f.open("team", "team.html?page=home");
+  const auto arena = f.open("arena", "arena/arena.html");
+  struct Row {
+    shell::WindowId window;
+    const char* message;
+    bool reaches;
+    const char* reply;  // the rejection text, when refused
+  };
+  const Row rows[] = {
+      {stage, R"({"op":"invoke","cmd":"stage_post","args":{"name":"log","v":"x"}})", true, ""},
+      {stage, R"({"op":"invoke","cmd":"stage_state","args":{}})", false, "not allowed: stage_state"},
+      {team, R"({"op":"invoke","cmd":"stage_state","args":{}})", true, ""},
+      {team, R"({"op":"invoke","cmd":"stage_post","args":{}})", false, "not allowed: stage_post"},
+      {arena, R"({"op":"invoke","cmd":"stage_post","args":{}})", false, "not allowed: stage_post"},
+      {team, R"({"op":"invoke","cmd":"stage_state","args":[]})", false,
+       "invalid args for command stage_state: not an object"},
+      {team, R"({"op":"invoke","args":{}})", false, "not a bridge call"},
+      {team, "not json", false, "not a bridge call"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.message);
+    const size_t before = f.calls.size();
+    const auto reply = f.shell.simulate_page_message(r.window, r.message);
+    EXPECT_EQ(f.calls.size() - before, r.reaches ? 1u : 0u);
+    EXPECT_EQ(reply.ok, r.reaches);
+    if (!r.reaches) EXPECT_EQ(reply.error, r.reply);
+  }
+  ASSERT_FALSE(f.calls.empty());
+  EXPECT_EQ(f.calls.front().label, "stage");
+  EXPECT_EQ(f.calls.front().args["name"], "log");
+}
+
+TEST(Bridge, BuiltInServicesOnlyForTheBar) {
+  Fixture f;
+  const auto team = f.open("team", "team.html?page=home");
+  const auto arena = f.open("arena", "arena/arena.html");
+  const auto stage = f.open("stage", "stage.html");
+
+  EXPECT_EQ(f.shell.simulate_page_message(team, R"({"op":"app","what":"version"})").value, "0.7.25");
+  EXPECT_TRUE(f.shell.simulate_page_message(team, R"({"op":"listen","event":"team-open-page"})").ok);
+  for (auto w : {arena, stage}) {
+    EXPECT_EQ(f.shell.simulate_page_message(w, R"({"op":"emit","event":"x","payload":1})").error,
+              "not allowed: event:emit");
+    EXPECT_EQ(f.shell.simulate_page_message(w, R"({"op":"close"})").error, "not allowed: window:close");
+    EXPECT_EQ(f.shell.simulate_page_message(w, R"({"op":"listen","event":"x"})").error,
+              "not allowed: event:listen");
+  }
+
+  // An event reaches only the windows that listen to it.
+  f.shell.emit_event("team-open-page", "home");
+  const auto* t = f.shell.window(team);
+  ASSERT_EQ(t->evaluated.size(), 1u);
+  EXPECT_EQ(t->evaluated[0], R"(window.__SHELL__ && window.__SHELL__._deliver("team-open-page", "home");)");
+  EXPECT_TRUE(f.shell.window(arena)->evaluated.empty());
+
+  // The bar closes its own window after the reply.
+  EXPECT_TRUE(f.shell.simulate_page_message(team, R"({"op":"close"})").ok);
+  EXPECT_NE(f.shell.window(team), nullptr);
+  f.shell.pump();
+  EXPECT_EQ(f.shell.window(team), nullptr);
+}
+
+TEST(Bridge, PagesOfOtherOriginsAreGrantedNothing) {
+  Fixture f;
+  const auto team = f.open("team", "team.html");
+  for (const char* url : {"https://example.invalid/team.html", "bramble://localhost.evil/team.html",
+                          "bramble://other/team.html", "file:///team.html", "bramble://localhost"}) {
+    SCOPED_TRACE(url);
+    const auto r = f.shell.simulate_page_message_from(team, url, R"({"op":"invoke","cmd":"stage_state","args":{}})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(f.calls.empty());
+  }
+}
+
+TEST(ExitPolicy, OnlyRequestsWithACodeEndTheProgram) {
+  Fixture f;
+  f.shell.on_exit_requested(allow_exit_request);
+  const auto team = f.open("team", "team.html");
+  f.shell.simulate_user_close(team);  // the last window goes
+  EXPECT_FALSE(f.shell.exit_code().has_value());
+  EXPECT_EQ(f.shell.refused_exit_requests(), 1);
+  f.shell.exit_app(0);
+  EXPECT_EQ(f.shell.exit_code(), 0);
+}
+
+}  // namespace
+}  // namespace bramble
