@@ -4,6 +4,9 @@
 #include <exception>
 
 #include "arena/arena.h"
+#include "overlay/overlay.h"
+#include "updates/keys.h"
+#include "updates/live/update_thread.h"
 #include "main/app.h"
 #include "main/asset.h"
 #include "main/dispatch.h"
@@ -16,11 +19,15 @@ namespace {
 
 constexpr size_t kConfigStack = 8u << 20;
 
-// The update thread is not built yet: nothing to start.
-Status start_update_thread(App&) { return ok_status(); }
-
-// Without a compiled-in key there is nothing to verify against yet.
-constexpr std::string_view kUpdatePublicKey = "";
+Status start_update_thread(App& app) {
+  updates::UpdateHost host;
+  host.running_version = [&app] { return app.config.version; };
+  host.app_data_dir = [] { return shell::app_data_dir(); };
+  host.user_idle_ms = [&app] { return app.shell.user_idle_ms(); };
+  host.before_exit = [] {};
+  host.exit_on_ui_thread = [&app] { app.shell.exit_app(0); };
+  return updates::spawn_update_thread(std::move(host));
+}
 
 }  // namespace
 
@@ -71,6 +78,7 @@ bool allow_exit_request(std::optional<int> code) { return code.has_value(); }
 
 Status setup_app(App& app) {
   if (auto st = start_update_thread(app); !st) return fail("failed to spawn thread");
+  overlay::loopback_starting.store(false);
   if (auto st = build_tray(app); !st) return st;
   stage::spawn_stage_thread(app.shell);
   arena::open_arena_at_start(app.shell);
@@ -83,7 +91,17 @@ int app_main() {
     std::fprintf(stderr, "%s\n", config.error().c_str());
     return 101;
   }
-  add_updater_settings(*config, kUpdatePublicKey);
+  add_updater_settings(*config, updates::kUpdatePublicKey1);
+
+  // One copy at a time: the presence server, or a quiet end when another
+  // copy answers on its port.
+  overlay::loopback_starting.store(true);
+  if (auto listener = overlay::bind_loopback_listener(); listener) {
+    (void)overlay::start_overlay_thread(std::move(*listener));
+  } else {
+    if (overlay::probe_running_instance()) return 0;
+    std::fprintf(stderr, "overlay server not started: %s\n", listener.error().c_str());
+  }
 
   auto built = shell::make_gtk_shell(shell_options(*config));
   if (!built) {

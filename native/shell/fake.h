@@ -5,6 +5,7 @@
 // the test pumps itself.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -83,6 +84,14 @@ class FakeShell final : public Shell {
 
   std::vector<MonitorInfo> query_monitors() const override { return monitors_; }
   std::optional<Point> cursor_position() const override { return cursor_; }
+  std::optional<std::uint64_t> user_idle_ms() const override {
+    if (!idle_known_) return std::nullopt;
+    return idle_ms_.load();
+  }
+  void set_user_idle_ms(std::optional<std::uint64_t> ms) {
+    idle_ms_ = ms.value_or(0);
+    idle_known_ = ms.has_value();
+  }
 
   Status eval_in_window(WindowId id, std::string script) override;
   void emit_event(std::string_view name, const nlohmann::json& payload,
@@ -111,6 +120,8 @@ class FakeShell final : public Shell {
   int refused_exits_ = 0;
   std::vector<MonitorInfo> monitors_;
   std::optional<Point> cursor_;
+  std::atomic<std::uint64_t> idle_ms_{0};
+  std::atomic<bool> idle_known_{true};
   std::multimap<std::string, std::function<void(std::string_view, AssetResponse&)>> response_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> load_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> title_hooks_;

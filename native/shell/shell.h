@@ -176,6 +176,9 @@ class Shell {
   // ---- Desktop ----------------------------------------------------------
   virtual std::vector<MonitorInfo> query_monitors() const = 0;
   virtual std::optional<Point> cursor_position() const = 0;  // physical pixels
+  // Milliseconds since the user's last keyboard or mouse input; none when the
+  // desktop cannot tell. Any thread.
+  virtual std::optional<std::uint64_t> user_idle_ms() const = 0;
 
   // ---- Pages ------------------------------------------------------------
   // Evaluates a script in the window's page; fire and forget.

@@ -15,6 +15,7 @@
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <X11/extensions/scrnsaver.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 // Xlib names that collide with ours.
@@ -308,6 +309,21 @@ class GtkShell final : public Shell {
       const int s = gdk_monitor_get_scale_factor(gdk_display_get_monitor_at_point(d, x, y));
       return Point{x * s, y * s};
     });
+  }
+
+  std::optional<std::uint64_t> user_idle_ms() const override {
+    // A connection of its own: callers are on any thread, GDK's is the UI's.
+    std::lock_guard lock(idle_mu_);
+    if (idle_display_ == nullptr) {
+      idle_display_ = XOpenDisplay(nullptr);
+      if (idle_display_ == nullptr) return std::nullopt;
+      int event_base = 0, error_base = 0;
+      idle_ok_ = XScreenSaverQueryExtension(idle_display_, &event_base, &error_base) != 0;
+    }
+    if (!idle_ok_) return std::nullopt;
+    XScreenSaverInfo info{};
+    if (XScreenSaverQueryInfo(idle_display_, DefaultRootWindow(idle_display_), &info) == 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.idle);
   }
 
   // ---- Pages ------------------------------------------------------------
@@ -670,6 +686,9 @@ class GtkShell final : public Shell {
   std::function<bool(std::optional<int>)> exit_handler_;
   int exit_code_ = 0;
   std::atomic<bool> loop_running_{false};
+  mutable std::mutex idle_mu_;
+  mutable Display* idle_display_ = nullptr;
+  mutable bool idle_ok_ = false;
   std::multimap<std::string, std::function<void(std::string_view, AssetResponse&)>> response_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> load_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> title_hooks_;
