@@ -275,8 +275,9 @@
     inputs.forEach((runs, i) => {
       let t = 0;
       for (const run of runs) {
-        const inp = run.length === 2 ? run[1] : { b: run[1], drag: { w: run[2], x: run[3], y: run[4] } };
-        for (let k = 0; k < run[0]; k++) frames[t++][i] = inp;
+        for (let k = 0; k < run[0]; k++) {
+          frames[t++][i] = run.length === 2 ? run[1] : { b: run[1], drag: { w: run[2], x: run[3], y: run[4] } };
+        }
       }
     });
     return { v: 1, config, frames };
