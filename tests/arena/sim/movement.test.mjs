@@ -352,6 +352,13 @@ test("dragged windows move 192 a tick per axis, carry their riders and stop at a
   run(s, 1, () => ({ b: 0, drag: { w: 0, x: 600, y: 600 } }));
   assert.deepEqual([s.windows[0].x, s.windows[0].y], [6400 + 192, 11200 - 192]);
 
+  // A rider past the window's right end, the window pulled to the desk's edge: the rider stops
+  // at the edge of the world and still stands on the window.
+  s = match(["corvan"]);
+  Object.assign(s.players[0], { x: 19300, y: 8000, gnd: 1 });
+  run(s, 40, (t) => (t === 1 ? { b: 0, drag: { w: 1, x: 1500, y: 500 } } : 0));
+  assert.deepEqual([s.windows[1].x, s.players[0].x, s.players[0].gnd], [25600 - 4800, 25600 - 352, 1]);
+
   // Window 1 (bottom 9920) pulled down onto a player standing under it (top of head 12608):
   // it stops on the step that would first touch him, its bottom resting at his head.
   s = match(["toffee", "jolter"]);
