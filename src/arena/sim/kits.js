@@ -222,10 +222,7 @@
     return p.carry > 0 || p.heavy > 0;
   }
 
-  // The flags a power hands back to the movement step; one scratch record, no allocation.
-  const fx = { lock: false, nograv: false, moved: false, landed: false, crouch: false };
-
-  function blinkPower(state, i, p, K, b, pressed, dir) {
+  function blinkPower(fx, state, i, p, K, b, pressed, dir) {
     const pw = p.pw;
     if (pw.st === 1) {
       pw.t += 1;
@@ -257,7 +254,7 @@
     }
   }
 
-  function doorPower(state, i, p, K, pressed) {
+  function doorPower(fx, state, i, p, K, pressed) {
     const pw = p.pw;
     if (pw.st === 2) {
       fx.lock = true;
@@ -323,7 +320,7 @@
     }
   }
 
-  function climbPower(state, i, p, K, b, pressed) {
+  function climbPower(fx, state, i, p, K, b, pressed) {
     const pw = p.pw;
     const hw = K.bw >> 1;
     let wallJump = false;
@@ -437,10 +434,12 @@
     if (dir !== 0) p.face = dir;
     if (pressed & B_JUMP) p.jbuf = JUMP_BUFFER;
 
-    fx.lock = fx.nograv = fx.moved = fx.landed = fx.crouch = false;
-    if (K.power === "blink") blinkPower(state, i, p, K, b, pressed, dir);
-    else if (K.power === "door") doorPower(state, i, p, K, pressed);
-    else if (K.power === "climb") climbPower(state, i, p, K, b, pressed);
+    // What the power tells the movement below: no running or jumping, no gravity, already
+    // placed, landed, crouching.
+    const fx = { lock: false, nograv: false, moved: false, landed: false, crouch: false };
+    if (K.power === "blink") blinkPower(fx, state, i, p, K, b, pressed, dir);
+    else if (K.power === "door") doorPower(fx, state, i, p, K, pressed);
+    else if (K.power === "climb") climbPower(fx, state, i, p, K, b, pressed);
     const { lock, nograv, moved, crouch } = fx;
     let landed = fx.landed;
 
