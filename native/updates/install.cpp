@@ -45,11 +45,10 @@ Status write_private_copy(std::span<const std::uint8_t> bytes, const std::filesy
   return ok_status();
 }
 
-}  // namespace
-
-Status start_quiet_installer(std::span<const std::uint8_t> verified, const std::filesystem::path& dir) {
+// 0 when started; otherwise the error number, or -1 when no copy was written.
+int start_in(std::span<const std::uint8_t> verified, const std::filesystem::path& dir) {
   std::string path;
-  if (auto written = write_private_copy(verified, dir, path); !written) return written;
+  if (!write_private_copy(verified, dir, path)) return -1;
 
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
@@ -64,6 +63,9 @@ Status start_quiet_installer(std::span<const std::uint8_t> verified, const std::
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Nothing of ours may outlive us in the installer, above all not the
+  // presence listener, which the next version binds again.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   std::string quiet(kQuietInstallArg);
   char* argv[] = {path.data(), quiet.data(), nullptr};
@@ -77,11 +79,22 @@ Status start_quiet_installer(std::span<const std::uint8_t> verified, const std::
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    ::unlink(path.c_str());
-    return fail(std::string("installer not started: ") + std::strerror(rc));
+  if (rc != 0) ::unlink(path.c_str());
+  return rc;
+}
+
+}  // namespace
+
+Status start_quiet_installer(std::span<const std::uint8_t> verified,
+                             std::span<const std::filesystem::path> folders) {
+  int rc = -1;
+  for (const auto& dir : folders) {
+    rc = start_in(verified, dir);
+    if (rc == 0) return ok_status();
+    if (rc != -1 && rc != EACCES && rc != EPERM) break;
   }
-  return ok_status();
+  if (rc == -1) return fail("installer not written");
+  return fail(std::string("installer not started: ") + std::strerror(rc));
 }
 
 }  // namespace bramble::updates

@@ -11,8 +11,10 @@
 
 namespace bramble::updates {
 
-// `dir` empty: the system's temp folder. The file is removed again when it
-// cannot be started.
-Status start_quiet_installer(std::span<const std::uint8_t> verified, const std::filesystem::path& dir);
+// Tries each folder in turn (an empty path is the system's temp folder) until
+// the copy can be written and started there; a folder mounted without exec
+// rights, for one, passes to the next. A copy that cannot be started is removed.
+Status start_quiet_installer(std::span<const std::uint8_t> verified,
+                             std::span<const std::filesystem::path> folders);
 
 }  // namespace bramble::updates

@@ -165,7 +165,7 @@ Status verify_update_file(const Offer& offer, const std::filesystem::path& file)
 
 Status update_install(const Offer& offer, std::span<const std::uint8_t> verified) {
   const UpdaterApp& app = *offer.updater.app;
-  auto started = start_quiet_installer(verified, app.install_dir);
+  auto started = start_quiet_installer(verified, app.install_dirs);
   if (!started) return started;
   if (app.before_exit) app.before_exit();
   if (app.end_program) app.end_program();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,8 +32,9 @@ struct UpdaterApp {
   std::string version;  // the running version
   UpdateTrust trust;
   HttpOptions http;
-  // Folder for the private copy of the installer; empty: the system's temp folder.
-  std::filesystem::path install_dir;
+  // Folders for the private copy of the installer, tried in turn; an empty
+  // path is the system's temp folder.
+  std::vector<std::filesystem::path> install_dirs{std::filesystem::path()};
   // The shell's clean-up before exit, then the end of the program (exit code 0).
   std::function<void()> before_exit;
   std::function<void()> end_program;

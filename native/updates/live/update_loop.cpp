@@ -150,7 +150,11 @@ void updates_loop(UpdateHost host, UpdateLoopConfig config) {
   app->trust = std::move(config.trust);
   app->http = std::move(config.http);
   if (app->http.user_agent.empty()) app->http.user_agent = "Bramble/" + version;
-  app->install_dir = std::move(config.install_dir);
+  if (config.install_dir.empty()) {
+    app->install_dirs = {std::filesystem::path(), *dir};
+  } else {
+    app->install_dirs = {config.install_dir};
+  }
   app->before_exit = host.before_exit;
   app->end_program = host.exit_on_ui_thread;
 

@@ -17,7 +17,9 @@ namespace bramble::updates {
 struct UpdateLoopConfig {
   UpdateTrust trust = compiled_update_trust();
   HttpOptions http;
-  std::filesystem::path install_dir;  // empty: the system's temp folder
+  // Where the installer's private copy goes; empty: the system's temp folder,
+  // then the app data folder.
+  std::filesystem::path install_dir;
 };
 
 // Runs until the process ends; returns when there is no app data folder or an

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -49,7 +50,7 @@ class Facility : public ::testing::Test {
     app->version = "0.7.25";
     app->trust = testing::test_trust(key1_, key2_);
     app->http = service().http();
-    app->install_dir = dir_.path;
+    app->install_dirs = {dir_.path};
     return app;
   }
 
@@ -299,10 +300,17 @@ TEST_F(Facility, DownloadStreamsThePackageAndRefusesOversizedOnes) {
 }
 
 TEST_F(Facility, QuietInstallStartsADetachedPrivateCopyThenEndsTheProgram) {
+  // A descriptor of ours without close-on-exec, like a listening socket.
+  int ours[2];
+  ASSERT_EQ(::pipe(ours), 0);
   const auto record = dir_.path / "installer-ran";
   const std::string script = "#!/bin/sh\n"
-                             "{ printf '%s\\n' \"$#\" \"$@\"; stat -c %a \"$0\"; cut -d' ' -f1,6 /proc/$$/stat; } > '" +
+                             "{ printf '%s\\n' \"$#\" \"$@\"; stat -c %a \"$0\"; dirname \"$0\";"
+                             " cut -d' ' -f1,6 /proc/$$/stat; [ -e /proc/$$/fd/" + std::to_string(ours[0]) +
+                             " ] && echo inherited || echo closed; } > '" +
                              record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '" + record.string() + "'\n";
+  // The first folder cannot take the copy; the next one is used.
+  app_->install_dirs = {dir_.path / "missing", dir_.path};
   const auto file = package("installer.bin", script);
   const std::string sig = testing::sign_file(key1_, file, "version:0.7.26");
   auto offer = rebuild_offer(updater(), testing::release_record("0.7.26", https(kDownloadHost, "/i"), sig));
@@ -316,12 +324,16 @@ TEST_F(Facility, QuietInstallStartsADetachedPrivateCopyThenEndsTheProgram) {
 
   for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(25ms);
   std::istringstream ran(read_text(record));
-  std::string count, arg, mode, pid, session;
-  ran >> count >> arg >> mode >> pid >> session;
+  std::string count, arg, mode, folder, pid, session, descriptor;
+  ran >> count >> arg >> mode >> folder >> pid >> session >> descriptor;
   EXPECT_EQ(count, "1");
   EXPECT_EQ(arg, "--quiet");
   EXPECT_EQ(mode, "700");
+  EXPECT_EQ(folder, dir_.path.string());
   EXPECT_EQ(pid, session) << "the installer leads a session of its own";
+  EXPECT_EQ(descriptor, "closed");
+  ::close(ours[0]);
+  ::close(ours[1]);
 }
 
 TEST_F(Facility, InstallerThatCannotStartLeavesNothingAndKeepsTheProgram) {

@@ -311,12 +311,15 @@ TEST_F(UpdateThread, StagedPackageAtStartIsInstalledOnlyIfStillWanted) {
       {"nothing offered", {{"status", 204}}, false, false},
       {"another version offered", {{"json", testing::release_record("0.7.27", "https://x/", "s")}}, false, false},
       {"package changed on disk", json(), true, false},
+      // The first start of a just-installed version still finds it staged.
+      {"running version staged, service unreachable", {{"status", 503}}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ThreadRun run;
     const auto record = run.installs.path / "ran";
-    const Package p = package(installer(record));
+    const bool own = std::string_view(c.name).starts_with("running version");
+    const Package p = package(installer(record), own ? "0.7.25" : "0.7.26");
     serve(c.answer.is_null() ? json{{"json", p.record}} : c.answer, {p});
     stage(run, p);
     if (c.tamper) write_text(run.paths().package, installer(record) + "echo extra\n");
