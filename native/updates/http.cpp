@@ -48,6 +48,29 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The stall limit: no new bytes of the answer for that long ends the request.
+struct StallWatch {
+  std::chrono::steady_clock::duration limit;
+  curl_off_t seen = -1;
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  bool stalled = false;
+};
+
+int on_progress(void* user, curl_off_t, curl_off_t now_down, curl_off_t, curl_off_t) {
+  auto* w = static_cast<StallWatch*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (now_down != w->seen) {
+    w->seen = now_down;
+    w->since = now;
+    return 0;
+  }
+  if (now - w->since >= w->limit) {
+    w->stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Result<HttpAnswer> http_get(const HttpOptions& options, const HttpRequest& request) {
@@ -82,8 +105,10 @@ Result<HttpAnswer> http_get(const HttpOptions& options, const HttpRequest& reque
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_limit.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
+    StallWatch stall{options.stall_limit};
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stall);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
@@ -96,6 +121,7 @@ Result<HttpAnswer> http_get(const HttpOptions& options, const HttpRequest& reque
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK) {
       if (body.over_cap || rc == CURLE_FILESIZE_EXCEEDED) return fail("answer too large");
+      if (stall.stalled) return fail("no data for too long");
       return fail(error[0] ? error : curl_easy_strerror(rc));
     }
     answer.status = status;

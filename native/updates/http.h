@@ -19,7 +19,7 @@ namespace bramble::updates {
 struct HttpOptions {
   std::chrono::milliseconds connect_limit{30'000};
   // Longest wait for the next data of an answer.
-  std::chrono::seconds stall_limit{60};
+  std::chrono::milliseconds stall_limit{60'000};
   std::string user_agent;
   // Only the tests set these two: a CA file in place of the system store, and
   // libcurl "host:port:address:port" entries sending the hosts to loopback.

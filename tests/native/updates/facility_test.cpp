@@ -179,13 +179,15 @@ TEST_F(Facility, SlowOrOversizedAnswersFail) {
   struct Case {
     const char* path;
     std::chrono::milliseconds total;
-    std::chrono::seconds stall;
+    std::chrono::milliseconds stall;
     std::size_t cap;
+    const char* error;
   };
   const Case cases[] = {
-      {"/silent", 20s, 1s, 1000},    // no data within the stall limit
-      {"/drip", 1500ms, 60s, 1000},  // data keeps coming, past the total limit
-      {"/big", 20s, 60s, 4999},
+      {"/silent", 20s, 1s, 1000, "no data for too long"},
+      // Data keeps coming, each byte well within the stall limit, past the total limit.
+      {"/drip", 1500ms, 1s, 1000, "Operation timed out"},
+      {"/big", 20s, 60s, 4999, "answer too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -196,7 +198,9 @@ TEST_F(Facility, SlowOrOversizedAnswersFail) {
     req.total_limit = c.total;
     req.max_body = c.cap;
     req.sink = [](std::string_view) { return true; };
-    EXPECT_FALSE(http_get(options, req));
+    auto got = http_get(options, req);
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().starts_with(c.error)) << got.error();
   }
 }
 
