@@ -291,6 +291,9 @@ TEST_F(Facility, DownloadStreamsThePackageAndRefusesOversizedOnes) {
   service().set_routes({
       {std::string(kDownloadHost) + "/p.bin", {{"file", served.string()}}},
       {std::string(kDownloadHost) + "/gone.bin", {{"status", 500}}},
+      // Announces one byte more than any package may have.
+      {std::string(kDownloadHost) + "/huge.bin", {{"headers", {{"content-length", std::to_string(kMaxPackageBytes + 1)}}},
+                                                  {"body", "x"}}},
   });
   const std::string sig = testing::sign_file(key1_, served, "version:0.7.26");
   auto offer = rebuild_offer(updater(), testing::release_record("0.7.26", https(kDownloadHost, "/p.bin"), sig));
@@ -301,6 +304,10 @@ TEST_F(Facility, DownloadStreamsThePackageAndRefusesOversizedOnes) {
 
   auto gone = rebuild_offer(updater(), testing::release_record("0.7.26", https(kDownloadHost, "/gone.bin"), sig));
   EXPECT_FALSE(update_download(*gone, into));
+  auto huge = rebuild_offer(updater(), testing::release_record("0.7.26", https(kDownloadHost, "/huge.bin"), sig));
+  auto refused = update_download(*huge, into);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "answer too large");
 }
 
 TEST_F(Facility, QuietInstallStartsADetachedPrivateCopyThenEndsTheProgram) {
