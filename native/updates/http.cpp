@@ -82,10 +82,10 @@ Result<HttpAnswer> http_get(const HttpOptions& options, const HttpRequest& reque
 
   std::unique_ptr<curl_slist, ListDeleter> connect_to;
   for (const auto& entry : options.connect_to) {
-    curl_slist* grown = curl_slist_append(connect_to.get(), entry.c_str());
-    if (!grown) return fail("out of memory");
-    connect_to.release();
-    connect_to.reset(grown);
+    // Appending gives back the same head, or null and leaves the list alone.
+    curl_slist* head = curl_slist_append(connect_to.get(), entry.c_str());
+    if (!head) return fail("out of memory");
+    if (!connect_to) connect_to.reset(head);
   }
 
   while (true) {
