@@ -32,4 +32,6 @@ mapfile -t node_tests < <(find tests -name '*.test.mjs' -not -path '*/node_modul
 if [ ${#node_tests[@]} -gt 0 ]; then
   node --test "${node_tests[@]}" || status=1
 fi
+# A bounded fuzzing run over what a page can send to stage_post.
+tests/fuzz/run.sh 20 || status=1
 exit $status

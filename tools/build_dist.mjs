@@ -42,9 +42,10 @@ await mkdir(tmp, { recursive: true });
 // tests; the pages never ask for them.
 await cp(src, tmp, { recursive: true, filter: (p) => !p.endsWith(`${sep}package.json`) });
 
-// Models and pictures come from the asset generator.
+// Models and pictures come from the asset generator (BRAMBLE_SKIP_ASSETS=1
+// leaves them out of a quick local build).
 const assets = join(here, 'assets', 'build.mjs');
-if (existsSync(assets)) {
+if (existsSync(assets) && !process.env.BRAMBLE_SKIP_ASSETS) {
   const r = spawnSync(process.execPath, [assets, tmp], { stdio: 'inherit' });
   if (r.status !== 0) throw new Error('asset generator failed');
 }

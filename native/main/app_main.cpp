@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "arena/arena.h"
+#include "login/login_item.h"
 #include "overlay/overlay.h"
 #include "updates/keys.h"
 #include "updates/live/update_thread.h"
@@ -11,6 +12,7 @@
 #include "main/asset.h"
 #include "main/dispatch.h"
 #include "main/tray.h"
+#include "shell/command_args.h"
 #include "shell/paths.h"
 #include "stage/stage.h"
 
@@ -103,6 +105,8 @@ int app_main() {
     std::fprintf(stderr, "overlay server not started: %s\n", listener.error().c_str());
   }
 
+  login::maintain_login_item();
+
   auto built = shell::make_gtk_shell(shell_options(*config));
   if (!built) {
     std::fprintf(stderr, "error while building Bramble: %s\n", built.error().c_str());
@@ -110,7 +114,10 @@ int app_main() {
   }
   shell::Shell& shell = **built;
   App app{shell, *config};
-  shell.register_command_handler([&app](const shell::CommandCall& call) { return dispatch_command(app, call); });
+  shell.register_command_handler([&app](const shell::CommandCall& call) {
+    auto reply = dispatch_command(app, call);
+    return reply ? std::move(*reply) : shell::CommandReply::reject(shell::unknown_command_text(call.command));
+  });
   shell.register_setup_hook([&app] { return setup_app(app); });
   shell.on_exit_requested(allow_exit_request);
   return shell.run_event_loop();

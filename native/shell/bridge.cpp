@@ -1,5 +1,7 @@
 #include "shell/bridge.h"
 
+#include "shell/command_args.h"
+
 #include <utility>
 
 namespace bramble::shell {
@@ -128,7 +130,7 @@ CommandReply Bridge::handle(WindowId window, std::string_view label, std::string
     if (args == msg.end() || !args->is_object()) {
       return CommandReply::reject("invalid args for command " + *cmd + ": not an object");
     }
-    if (!handler_) return CommandReply::reject("command " + *cmd + " not found");
+    if (!handler_) return CommandReply::reject(unknown_command_text(*cmd));
     return handler_(CommandCall{*cmd, std::move(*args), std::string(label), window});
   }
 

@@ -105,13 +105,14 @@ struct CommandCall {
   WindowId window = kNoWindow;
 };
 
-// A resolved value (JSON) or a rejection text.
+// A resolved value (JSON, members in the order they were added) or a
+// rejection text.
 struct CommandReply {
   bool ok = true;
-  nlohmann::json value;
+  nlohmann::ordered_json value;
   std::string error;
 
-  static CommandReply resolve(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static CommandReply resolve(nlohmann::ordered_json v) { return {true, std::move(v), {}}; }
   static CommandReply reject(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 

@@ -6,6 +6,7 @@
 //   bramble_shell_harness policy
 //   bramble_shell_harness store-write <token>   (writes in one window, reads in another)
 //   bramble_shell_harness store-read <token>    (a later start reads it back)
+//   bramble_shell_harness grants                (the stage window's commands)
 //
 // Prints one "PASS name" or "FAIL name: why" line per check; exit code 0 when
 // all passed.
@@ -17,6 +18,8 @@
 
 #include "main/app.h"
 #include "main/asset.h"
+#include "main/dispatch.h"
+#include "shell/command_args.h"
 
 extern const bramble::BundleTable bramble_test_bundle;
 
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
 
   bramble::AppConfig config = bramble::build_app_context();
   config.bundle = &bramble_test_bundle;
-  for (const char* label : {"good", "tampered", "writer", "reader"}) config.grants.push_back({label, "report", "test"});
+  for (const char* label : {"good", "tampered", "writer", "reader", "stage"}) config.grants.push_back({label, "report", "test"});
 
   auto made = bramble::shell::make_gtk_shell(bramble::shell_options(config));
   if (!made) {
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto& shell = **made;
+  bramble::App app{shell, config};
   shell.on_exit_requested([](std::optional<int> code) { return code.has_value(); });
 
   std::map<std::string, json> reports;
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
     if (!ok) ++failures;
   };
 
-  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}};
+  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}, {"grants", 1}};
   auto finish_when_done = [&] {
     if (static_cast<int>(reports.size()) < expected[scenario]) return;
     if (scenario == "policy") {
@@ -60,6 +64,14 @@ int main(int argc, char** argv) {
       check("style nonce applies", good.value("styled", false), good.dump());
       const json& bad = reports["tampered:tampered"];
       check("tampered inline script is blocked", bad.value("ran", "") == "no", bad.dump());
+    } else if (scenario == "grants") {
+      const json& g = reports["stage:grants"];
+      check("stage_post from the stage resolves", g["post"].value("ok", false) && g["post"]["value"].is_null(),
+            g.dump());
+      check("stage_state from the stage is refused by the grants",
+            !g["state"].value("ok", true) && g["state"].value("error", "") == "not allowed: stage_state", g.dump());
+      check("a bad stage message is answered with its usage",
+            !g["bad"].value("ok", true) && g["bad"].value("error", "") == "a yes or no", g.dump());
     } else if (scenario == "store-write") {
       check("reader window sees the writer's value", reports["reader:read"].value("value", json()) == token,
             reports["reader:read"].dump());
@@ -71,7 +83,10 @@ int main(int argc, char** argv) {
   };
 
   shell.register_command_handler([&](const bramble::shell::CommandCall& call) {
-    if (call.command != "report") return CommandReply::reject("unknown");
+    if (call.command != "report") {
+      auto r = bramble::dispatch_command(app, call);
+      return r ? *r : CommandReply::reject(bramble::shell::unknown_command_text(call.command));
+    }
     reports[call.label + ":" + call.args.value("name", "")] = call.args;
     if (scenario == "store-write" && call.label == "writer") {
       bramble::shell::WebWindowSpec reader{"reader", "store.html?read", "reader", 320, 200};
@@ -101,6 +116,8 @@ int main(int argc, char** argv) {
     if (scenario == "policy") {
       open("good", "good.html");
       open("tampered", "tampered.html");
+    } else if (scenario == "grants") {
+      open("stage", "grants.html");
     } else if (scenario == "store-write") {
       open("writer", "store.html?write=" + token);
     } else {

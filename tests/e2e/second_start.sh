@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# A second start while a first copy runs ends quietly: exit code 0, nothing
+# printed, and nothing in its per-user folders touched (no carry-over, no
+# login item, no marker). The second copy gets folders of its own, prepared
+# so that any of those steps would show, while the port is shared.
+# Usage: second_start.sh <program>
+set -euo pipefail
+program=$(realpath "$1")
+port=37421
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+die() { echo "second start: $*" >&2; exit 1; }
+
+# One request to the presence port; prints the answer (empty when nobody listens).
+ask() {
+  timeout 3 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 0; printf "%b" "$2" >&3; cat <&3' _ "$port" "$1" \
+    2>/dev/null || true
+}
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+
+if [ -z "${DISPLAY:-}" ]; then
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+# Another test's copy may hold the port for a while.
+for _ in $(seq 120); do port_in_use || break; sleep 0.5; done
+port_in_use && die "port $port stays taken by someone else"
+
+# The environment of a copy whose per-user folders are all under $1.
+in_home() {
+  run_env=(env -u APPDATA -u LOCALAPPDATA HOME="$1" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data"
+    XDG_CACHE_HOME="$1/cache")
+}
+
+mkdir -p "$work/first"
+in_home "$work/first"
+"${run_env[@]}" "$program" >"$work/first.log" 2>&1 & first=$!
+pids+=($first)
+good="GET / HTTP/1.1\r\nHost: 127.0.0.1:$port\r\n\r\n"
+for _ in $(seq 120); do
+  kill -0 "$first" 2>/dev/null || { cat "$work/first.log" >&2; die "the first copy ended"; }
+  # Set-up is done once the answer carries its body.
+  case "$(ask "$good")" in *$'\r\n\r\nnot found') break ;; esac
+  sleep 0.5
+done
+case "$(ask "$good")" in *$'X-Quillmote: 1\r\n'*) ;; *) die "the first copy does not answer on $port" ;; esac
+
+second="$work/second"
+mkdir -p "$second/config/app.quillmote.desktop" "$second/config/autostart" "$second/data/app.quillmote.desktop"
+echo '{"kept":true}' >"$second/config/app.quillmote.desktop/settings.json"
+echo 'web data' >"$second/data/app.quillmote.desktop/storage"
+printf '[Desktop Entry]\nType=Application\nName=Quillmote\nExec=/nowhere/quillmote\n' \
+  >"$second/config/autostart/Quillmote.desktop"
+snapshot() { find "$second" -printf '%P %y %s %m %T@\n' | sort; }
+before=$(snapshot)
+
+rc=0
+in_home "$second"
+"${run_env[@]}" timeout 20 "$program" >"$work/second.out" 2>"$work/second.err" || rc=$?
+[ "$rc" -eq 0 ] || { cat "$work/second.err" >&2; die "exit code $rc, not 0"; }
+[ -s "$work/second.out" ] && die "printed on standard output: $(cat "$work/second.out")"
+[ -s "$work/second.err" ] && die "printed on standard error: $(cat "$work/second.err")"
+after=$(snapshot)
+[ "$before" = "$after" ] || die "touched its folders:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
+
+kill -0 "$first" 2>/dev/null || die "the first copy ended meanwhile"
+case "$(ask "$good")" in *$'X-Quillmote: 1\r\n'*) ;; *) die "the first copy stopped answering" ;; esac
+echo "second start: ended with 0, printed nothing, touched nothing"
