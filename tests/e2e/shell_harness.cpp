@@ -7,6 +7,9 @@
 //   bramble_shell_harness store-write <token>   (writes in one window, reads in another)
 //   bramble_shell_harness store-read <token>    (a later start reads it back)
 //   bramble_shell_harness grants                (the stage window's commands)
+//   bramble_shell_harness show <label> <page> <seconds> [width height]
+//       opens a page of the program's own bundle with the real grants and
+//       commands, for a look or a screenshot, and ends after <seconds>
 //
 // Prints one "PASS name" or "FAIL name: why" line per check; exit code 0 when
 // all passed.
@@ -35,7 +38,8 @@ int main(int argc, char** argv) {
   const std::string token = argc > 2 ? argv[2] : "";
 
   bramble::AppConfig config = bramble::build_app_context();
-  config.bundle = &bramble_test_bundle;
+  const bool show = scenario == "show";
+  if (!show) config.bundle = &bramble_test_bundle;
   for (const char* label : {"good", "tampered", "writer", "reader", "stage"}) config.grants.push_back({label, "report", "test"});
 
   auto made = bramble::shell::make_gtk_shell(bramble::shell_options(config));
@@ -107,6 +111,31 @@ int main(int argc, char** argv) {
                                "window.__SHELL__.invoke('report', {name: 'tampered', ran: "
                                "document.documentElement.dataset.ran || 'no'});");
   });
+
+  if (show) {
+    if (argc < 5) return 2;
+    shell.register_command_handler([&](const bramble::shell::CommandCall& call) {
+      auto r = bramble::dispatch_command(app, call);
+      return r ? *r : CommandReply::reject(bramble::shell::unknown_command_text(call.command));
+    });
+    shell.register_setup_hook([&]() -> bramble::Status {
+      bramble::shell::WebWindowSpec spec{argv[2], argv[3], argv[2]};
+      if (argc >= 7) {
+        spec.width = std::atoi(argv[5]);
+        spec.height = std::atoi(argv[6]);
+      }
+      auto r = shell.open_web_window(spec);
+      if (!r) return bramble::fail(r.error());
+      return bramble::ok_status();
+    });
+    const int seconds = std::atoi(argv[4]);
+    std::thread([&shell, seconds] {
+      std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      shell.exit_app(0);
+    }).detach();
+    const int code = shell.run_event_loop();
+    std::_Exit(code);
+  }
 
   shell.register_setup_hook([&]() -> bramble::Status {
     auto open = [&](const char* label, std::string page) {
