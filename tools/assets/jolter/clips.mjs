@@ -1,5 +1,6 @@
 // Jolter's clips, authored as functions of time. hu = his idle height in model units,
 // so speeds given in points per second (at 120 pt tall) become units per second.
+import * as THREE from 'three';
 import { P } from './body.mjs';
 import { stand, treadmill, keys, mixPose, addPose, smooth, loopBack, foot, shifted } from '../lib/humanoid.mjs';
 
@@ -214,12 +215,11 @@ function wallFeet(phase, { speed, dir, pelvisY, duty = 0.28, lift = 0.08 }) {
     return { a: -A + 2 * A * smooth((s - 0.12) / 0.88), off: lift * Math.pow(sin(PI * s), 0.6) };
   };
   const L = f(phase), R = f(phase + 0.5);
-  const toe = (side, g) => ({ at: [side * 0.07, pelvisY + dir * g.a, WALL.wall - g.off], toe: true, pitch: dir > 0 ? -90 : 90, yaw: dir > 0 ? 0 : 180, bodyFrame: false, pole: [0, dir, 0], poleBody: false });
+  // Targets are given for the toe on the wall; the ankle sits a foot's length back along the sole.
+  const pitch = dir > 0 ? -90 : 90, yaw = dir > 0 ? 0 : 180;
+  const toeOff = new THREE.Vector3(0, P.toe[1] - P.ankle[1], P.toe[2] - P.ankle[2]).applyEuler(new THREE.Euler(pitch * PI / 180, yaw * PI / 180, 0, 'YXZ'));
+  const toe = (side, g) => ({ at: [side * 0.07 - toeOff.x, pelvisY + dir * g.a - toeOff.y, WALL.wall - g.off - toeOff.z], pitch, yaw });
   return { L: toe(1, L), R: toe(-1, R) };
-}
-function toeFix(spec) {
-  // the toe target is the ToeBase position; foot orientation in world space
-  return spec;
 }
 function upTravelPose(t) {
   const ph = t / UPCYCLE, w = 2 * PI * ph;
@@ -228,18 +228,17 @@ function upTravelPose(t) {
     root: [0, pelvisY, WALL.wall - WALL.hipwall], rr: [-90 + 12, 0, 0],
     b: { Spine02: [8, 0, 0], NeckTwist01: [-14, 0, 0], Head: [-18, 0, 0],
       L_UpperArm: [-45 * cos(w + PI), 0, 14], R_UpperArm: [-45 * cos(w), 0, -14], L_Forearm: [-70, 0, 0], R_Forearm: [-70, 0, 0] },
-    ik: { leg: mapLeg(wallFeet(ph, { speed: WALL.up, dir: 1, pelvisY })) },
+    ik: { leg: wallFeet(ph, { speed: WALL.up, dir: 1, pelvisY: 0.3 }) },
   };
 }
-function mapLeg(l) { return { L: toeFix(l.L), R: toeFix(l.R) }; }
 function downPose(t) {
   const ph = t / UPCYCLE, w = 2 * PI * ph;
   const pelvisY = 0.02 + 0.006 * cos(2 * w);
   return {
     root: [0, pelvisY, WALL.wall - WALL.hipwall], rr: [90 + 14, 180, 0],
     b: { Spine02: [10, 0, 0], NeckTwist01: [-18, 0, 0], Head: [-22, 0, 0],
-      L_UpperArm: [-50 * cos(w + PI), 0, 30], R_UpperArm: [-50 * cos(w), 0, -30], L_Forearm: [-60, 0, 0], R_Forearm: [-60, 0, 0] },
-    ik: { leg: wallFeet(ph, { speed: WALL.down, dir: -1, pelvisY }) },
+      L_UpperArm: [-45 - 22 * cos(w + PI), 0, 22], R_UpperArm: [-45 - 22 * cos(w), 0, -22], L_Forearm: [-50, 0, 0], R_Forearm: [-50, 0, 0] },
+    ik: { leg: wallFeet(ph, { speed: WALL.down, dir: -1, pelvisY: 0.02 }) },
   };
 }
 export function wallClips() {
@@ -324,7 +323,7 @@ function swing(name, dur, hit, kind) {
   const S = (t) => Math.tanh((t - hit) / sig);
   const S0 = S(a), S1 = S(b);
   return { name, dur, loop: false, meta: { hit }, fn: (t) => {
-    if (t < a) return mixPose(ready, back, smooth(t / a));
+    if (t < a) return mixPose(I0, back, smooth(t / a));
     if (t < b) return mixPose(back, follow, (S(t) - S0) / (S1 - S0));
     return mixPose(follow, ready, smooth((t - b) / (dur - b)));
   } };

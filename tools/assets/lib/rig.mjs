@@ -214,8 +214,9 @@ function legIK(sk, frame, names, spec) {
   const [thigh, calf, foot, toe] = names;
   let world = sk.fk(frame);
   const body = world.wq[sk.index.get(sk.bone(thigh).parent)];
-  const footQ = body.clone().multiply(quatDeg([spec.pitch || 0, spec.yaw || 0, spec.roll || 0], 'YXZ'));
-  if (spec.bodyFrame === false) footQ.copy(quatDeg([spec.pitch || 0, spec.yaw || 0, spec.roll || 0], 'YXZ'));
+  // Feet are oriented in model space (flat on the floor unless told), or with the body.
+  const footQ = quatDeg([spec.pitch || 0, spec.yaw || 0, spec.roll || 0], 'YXZ');
+  if (spec.bodyFrame === true) footQ.premultiply(body);
   let target = new THREE.Vector3().fromArray(spec.at);
   if (spec.toe) target.sub(sk.bone(toe).offset.clone().applyQuaternion(footQ));
   const pole = new THREE.Vector3().fromArray(spec.pole || [0, 0, 1]);
