@@ -84,6 +84,8 @@ class FakeShell final : public Shell {
 
   std::vector<MonitorInfo> query_monitors() const override { return monitors_; }
   std::optional<Point> cursor_position() const override { return cursor_; }
+  bool primary_button_down() const override { return button_down_; }
+  void set_primary_button(bool down) { button_down_ = down; }
   std::optional<std::uint64_t> user_idle_ms() const override {
     if (!idle_known_) return std::nullopt;
     return idle_ms_.load();
@@ -121,6 +123,7 @@ class FakeShell final : public Shell {
   std::vector<MonitorInfo> monitors_;
   std::optional<Point> cursor_;
   std::atomic<std::uint64_t> idle_ms_{0};
+  std::atomic<bool> button_down_{false};
   std::atomic<bool> idle_known_{true};
   std::multimap<std::string, std::function<void(std::string_view, AssetResponse&)>> response_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> load_hooks_;

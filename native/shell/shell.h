@@ -170,13 +170,17 @@ class Shell {
   virtual Result<double> window_scale_factor(WindowId id) const = 0;
   virtual bool is_window_visible(WindowId id) const = 0;
   virtual bool is_window_minimized(WindowId id) const = 0;
-  virtual Status set_window_position(WindowId id, Point logical) = 0;
-  virtual Status set_window_size(WindowId id, int logical_width, int logical_height) = 0;
+  // Outer top-left and inner size in physical pixels, as frame rects and
+  // monitors report them.
+  virtual Status set_window_position(WindowId id, Point physical) = 0;
+  virtual Status set_window_size(WindowId id, int physical_width, int physical_height) = 0;
   virtual void on_window_event(WindowId id, std::function<void(WindowEvent)> handler) = 0;
 
   // ---- Desktop ----------------------------------------------------------
   virtual std::vector<MonitorInfo> query_monitors() const = 0;
   virtual std::optional<Point> cursor_position() const = 0;  // physical pixels
+  // The primary (left, or right when swapped) button is held; any thread.
+  virtual bool primary_button_down() const = 0;
   // Milliseconds since the user's last keyboard or mouse input; none when the
   // desktop cannot tell. Any thread.
   virtual std::optional<std::uint64_t> user_idle_ms() const = 0;

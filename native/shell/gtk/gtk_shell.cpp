@@ -22,6 +22,7 @@
 #undef Status
 #undef None
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -256,13 +257,17 @@ class GtkShell final : public Shell {
   }
   Status set_window_position(WindowId id, Point p) override {
     return with_window(id, [p](GtkWin& w) {
-      gtk_window_move(GTK_WINDOW(w.window), p.x, p.y);
+      const int s = std::max(1, gtk_widget_get_scale_factor(w.window));
+      gtk_window_move(GTK_WINDOW(w.window), p.x / s, p.y / s);
       return ok_status();
     });
   }
   Status set_window_size(WindowId id, int width, int height) override {
     return with_window(id, [width, height](GtkWin& w) {
-      gtk_window_resize(GTK_WINDOW(w.window), width, height);
+      const int s = std::max(1, gtk_widget_get_scale_factor(w.window));
+      // Not resizable windows keep their size request; move both.
+      gtk_widget_set_size_request(w.view != nullptr ? GTK_WIDGET(w.view) : w.window, width / s, height / s);
+      gtk_window_resize(GTK_WINDOW(w.window), std::max(1, width / s), std::max(1, height / s));
       return ok_status();
     });
   }
@@ -308,6 +313,19 @@ class GtkShell final : public Shell {
       gdk_device_get_position(ptr, &screen, &x, &y);
       const int s = gdk_monitor_get_scale_factor(gdk_display_get_monitor_at_point(d, x, y));
       return Point{x * s, y * s};
+    });
+  }
+
+  bool primary_button_down() const override {
+    // The X server applies a swapped button map before it reports buttons, so
+    // button 1 is the primary one either way.
+    return on_main<bool>([] {
+      GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+      GdkDevice* ptr = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+      if (ptr == nullptr) return false;
+      GdkModifierType mask{};
+      gdk_device_get_state(ptr, gdk_get_default_root_window(), nullptr, &mask);
+      return (mask & GDK_BUTTON1_MASK) != 0;
     });
   }
 
