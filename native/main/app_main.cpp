@@ -5,6 +5,7 @@
 
 #include "arena/arena.h"
 #include "login/login_item.h"
+#include "carry/carry.h"
 #include "overlay/overlay.h"
 #include "updates/keys.h"
 #include "updates/live/update_thread.h"
@@ -105,6 +106,7 @@ int app_main() {
     std::fprintf(stderr, "overlay server not started: %s\n", listener.error().c_str());
   }
 
+  carry::carry_over_app_data();
   login::maintain_login_item();
 
   auto built = shell::make_gtk_shell(shell_options(*config));
