@@ -1,7 +1,159 @@
 #include "arena/arena.h"
 
-namespace bramble::arena {
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
 
-void open_arena_at_start(shell::Shell&) {}
+#include "arena/build_settings.h"
+
+namespace bramble::arena {
+namespace {
+
+std::optional<std::string_view> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string_view(v);
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_header_value(std::string_view v) {
+  for (unsigned char c : v)
+    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
+  return true;
+}
+
+struct Directive {
+  std::string name;
+  std::vector<std::string> sources;
+};
+
+}  // namespace
+
+bool arena_enabled() { return env("BRAMBLE_ARENA") != std::optional<std::string_view>("0"); }
+bool arena_dev_mode() { return env("BRAMBLE_ARENA") == std::optional<std::string_view>("1"); }
+
+bool is_valid_arena_query(std::string_view q) {
+  if (q.empty() || q.size() > 200) return false;
+  for (char c : q) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '=' ||
+                    c == '&' || c == '_' || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> widen_arena_csp(std::string_view csp) {
+  if (!is_header_value(csp)) return std::nullopt;
+  std::vector<Directive> dirs;
+  for (std::size_t start = 0; start <= csp.size();) {
+    std::size_t end = csp.find(';', start);
+    if (end == std::string_view::npos) end = csp.size();
+    Directive d;
+    std::string_view part = csp.substr(start, end - start);
+    for (std::size_t i = 0; i < part.size();) {
+      while (i < part.size() && is_space(part[i])) ++i;
+      std::size_t j = i;
+      while (j < part.size() && !is_space(part[j])) ++j;
+      if (j > i) {
+        if (d.name.empty())
+          d.name = std::string(part.substr(i, j - i));
+        else
+          d.sources.emplace_back(part.substr(i, j - i));
+      }
+      i = j;
+    }
+    if (!d.name.empty()) dirs.push_back(std::move(d));
+    start = end + 1;
+  }
+  auto find = [&](std::string_view name) -> Directive* {
+    for (auto& d : dirs)
+      if (d.name == name) return &d;
+    return nullptr;
+  };
+  std::vector<std::string> defaults;
+  if (auto* d = find("default-src")) defaults = d->sources;
+
+  const std::string host = BRAMBLE_ARENA_HOST_TEXT;
+  std::vector<std::string> connect{"'self'", "blob:", "https://" + host + ":8443", "wss://" + host + ":8443"};
+  if (auto* d = find("connect-src"))
+    d->sources = connect;
+  else
+    dirs.push_back({"connect-src", connect});
+
+  for (auto [name, source] : {std::pair<std::string_view, std::string_view>{"img-src", "blob:"},
+                              {"script-src", "'wasm-unsafe-eval'"}}) {
+    Directive* d = find(name);
+    if (!d) {
+      dirs.push_back({std::string(name), defaults});
+      d = &dirs.back();
+    }
+    std::erase(d->sources, std::string("'none'"));
+    bool has = false;
+    for (const auto& s : d->sources) has = has || iequals(s, source);
+    if (!has) d->sources.emplace_back(source);
+  }
+
+  std::string out;
+  for (const auto& d : dirs) {
+    if (!out.empty()) out += "; ";
+    out += d.name;
+    for (const auto& s : d.sources) out += " " + s;
+  }
+  if (!is_header_value(out)) return std::nullopt;
+  return out;
+}
+
+void arena_csp_hook(shell::AssetResponse& response) {
+  const std::string* csp = response.header("Content-Security-Policy");
+  if (!csp) return;
+  if (auto widened = widen_arena_csp(*csp)) response.set_header("Content-Security-Policy", std::move(*widened));
+}
+
+Status open_arena_window(shell::Shell& shell, std::optional<std::string_view> query) {
+  if (!arena_enabled()) return fail("arena is off");
+  if (auto id = shell.find_window("arena")) {
+    (void)shell.unminimize_window(*id);
+    if (auto st = shell.show_window(*id); !st) return st;
+    (void)shell.focus_window(*id);
+    return ok_status();
+  }
+  shell::WebWindowSpec spec;
+  spec.label = "arena";
+  spec.page = "arena/arena.html";
+  if (query && is_valid_arena_query(*query)) spec.page += "?" + std::string(*query);
+  spec.title = "Bramble Arena";
+  spec.width = 1280;
+  spec.height = 720;
+  spec.min_width = 960;
+  spec.min_height = 540;
+  // Hooks are kept per label, so once per shell is enough for every reopening.
+  static std::set<const shell::Shell*> hooked;
+  if (hooked.insert(&shell).second) {
+    shell.on_navigation("arena", [](shell::WindowId, std::string_view url) { return shell::is_app_url(url); });
+    shell.on_resource_response("arena", [](std::string_view, shell::AssetResponse& r) { arena_csp_hook(r); });
+  }
+  auto opened = shell.open_web_window(spec);
+  if (!opened) return fail(opened.error());
+  return ok_status();
+}
+
+void open_arena_at_start(shell::Shell& shell) {
+  if (!arena_enabled() || !arena_dev_mode()) return;
+  auto q = env("BRAMBLE_ARENA_OPEN");
+  if (!q) return;
+  if (auto st = open_arena_window(shell, *q); !st)
+    std::fprintf(stderr, "arena window not opened: %s\n", st.error().c_str());
+}
 
 }  // namespace bramble::arena

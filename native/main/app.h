@@ -3,12 +3,14 @@
 
 #include "main/config.h"
 #include "shell/shell.h"
+#include "shell/tray.h"
 
 namespace bramble {
 
 struct App {
   shell::Shell& shell;
   const AppConfig& config;
+  shell::Tray* tray = nullptr;  // none: set-up builds no tray
 };
 
 // What the shell is built with: identity, the bundle server, the grants, the

@@ -115,7 +115,8 @@ int app_main() {
     return 101;
   }
   shell::Shell& shell = **built;
-  App app{shell, *config};
+  auto tray = shell::make_gtk_tray(shell);
+  App app{shell, *config, tray.get()};
   shell.register_command_handler([&app](const shell::CommandCall& call) {
     auto reply = dispatch_command(app, call);
     return reply ? std::move(*reply) : shell::CommandReply::reject(shell::unknown_command_text(call.command));

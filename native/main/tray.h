@@ -1,12 +1,21 @@
 // The tray icon and its menu.
 #pragma once
 
+#include <string_view>
+
 #include "main/app.h"
 
 namespace bramble {
 
-// Builds the tray menu and icon; an error ends set-up. Nothing is shown yet:
-// the tray has not been built.
+inline constexpr std::string_view kTrayTooltip =
+    "Bramble: Desktop Companions that live on your screen. Collect your Brambles.";
+
+// Builds the menu and the icon once; the first failure ends set-up. Also
+// lets put-away changes retitle the companions' tray items and the pet menus
+// open the bar.
 Status build_tray(App& app);
+
+// Every chosen item, on the UI thread.
+void on_tray_menu_event(App& app, std::string_view id);
 
 }  // namespace bramble
