@@ -25,7 +25,7 @@ class FakeShell final : public Shell {
     bool minimized = false;
     bool click_through = false;
     bool focused = false;
-    Point position;  // logical
+    Point position;  // physical
     int width = 0;
     int height = 0;
     std::vector<std::string> evaluated;
