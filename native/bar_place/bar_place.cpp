@@ -110,17 +110,18 @@ void team_place_tick(shell::Shell& shell) {
 void drag_follow_step(shell::Shell& shell, double gx, double gy, bool down) {
   auto bar = shell.find_window("team");
   if (!bar) return;
-  auto cursor = shell.cursor_position();
-  auto rect = outer_rect(shell, *bar);
-  if (cursor && rect) {
+  if (auto cursor = shell.cursor_position()) {
     auto sf = shell.window_scale_factor(*bar);
     const double s = sf && std::isfinite(*sf) && *sf > 0 ? *sf : 1.0;
     const PointF p{cursor->x - gx * s, cursor->y - gy * s};
     bar_records().set_last_position(p);
     (void)shell.set_window_position(*bar, {to_position(p.x), to_position(p.y)});
-    if (down) return;
-    (void)place_bar_window(shell, *bar, PointF{p.x + rect->width / 2.0, p.y + rect->height / 2.0}, true, data_dir());
-    return;
+    if (auto rect = outer_rect(shell, *bar)) {
+      if (!down)
+        (void)place_bar_window(shell, *bar, PointF{p.x + rect->width / 2.0, p.y + rect->height / 2.0}, true,
+                               data_dir());
+      return;
+    }
   }
   if (!down) (void)place_bar_window(shell, *bar, window_centre(shell, *bar), true, data_dir());
 }

@@ -231,6 +231,10 @@ void FakeShell::on_window_event(WindowId id, std::function<void(WindowEvent)> ha
 
 void FakeShell::emit_event(std::string_view name, const nlohmann::json& payload,
                            std::optional<std::string> target_label) {
+  {
+    std::lock_guard lock(mu_);
+    emitted_.push_back({std::string(name), payload, target_label});
+  }
   for (WindowId id : bridge_.listeners(name, target_label)) {
     (void)eval_in_window(id, event_delivery_script(name, payload));
   }
@@ -293,6 +297,24 @@ AssetResponse FakeShell::simulate_request(WindowId id, std::string_view path) {
 
 std::unique_ptr<Shell> make_fake_shell(ShellOptions options) {
   return std::make_unique<FakeShell>(std::move(options));
+}
+
+}  // namespace bramble::shell
+
+namespace bramble::shell {
+
+void FakeShell::simulate_window_event(WindowId id, WindowEvent event) {
+  std::vector<std::function<void(WindowEvent)>> handlers;
+  {
+    std::lock_guard lock(mu_);
+    if (const Window* w = find(id)) handlers = w->event_handlers;
+  }
+  for (auto& h : handlers) h(event);
+}
+
+std::vector<FakeShell::Emitted> FakeShell::emitted() const {
+  std::lock_guard lock(mu_);
+  return emitted_;
 }
 
 }  // namespace bramble::shell

@@ -43,6 +43,14 @@ class FakeShell final : public Shell {
   AssetResponse simulate_request(WindowId id, std::string_view path);
   // The user closes the window (close request, then gone).
   void simulate_user_close(WindowId id);
+  // The window's event handlers get `event`, as from the desktop.
+  void simulate_window_event(WindowId id, WindowEvent event);
+  struct Emitted {
+    std::string name;
+    nlohmann::json payload;
+    std::optional<std::string> target;
+  };
+  std::vector<Emitted> emitted() const;
   // Runs queued UI work; returns how many closures ran.
   int pump();
   const Window* window(WindowId id) const;
@@ -131,6 +139,7 @@ class FakeShell final : public Shell {
   std::multimap<std::string, std::function<bool(WindowId, std::string_view)>> nav_hooks_;
   mutable std::mutex queue_mu_;
   std::deque<std::function<void()>> queue_;
+  std::vector<Emitted> emitted_;
 };
 
 }  // namespace bramble::shell
