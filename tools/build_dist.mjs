@@ -12,6 +12,7 @@ import { join, relative, sep } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { iconPng, iconRgba, icoFromPngs } from './icon.mjs';
+import { writePlaceholders } from './pictures/placeholders.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const THREE_D = ['hero-jolter', 'bluebird', 'cat-toffee', 'hero-corvan'];
@@ -49,6 +50,9 @@ if (existsSync(assets) && !process.env.BRAMBLE_SKIP_ASSETS) {
   const r = spawnSync(process.execPath, [assets, tmp], { stdio: 'inherit' });
   if (r.status !== 0) throw new Error('asset generator failed');
 }
+
+// Pictures the asset generator did not make get stand-ins of the same name and size.
+await writePlaceholders(tmp);
 
 const ico = icoFromPngs(await Promise.all([16, 32, 48].map((s) => iconPng(s))));
 await writeFile(join(tmp, 'favicon.ico'), ico);
