@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 const HEROES = {
   'hero-jolter': () => import('./jolter/files.mjs'),
+  'hero-corvan': () => import('./corvan/files.mjs'),
 };
 
 export async function buildHero(id, outdir, log = () => {}) {

@@ -193,9 +193,26 @@ export function poseFrame(sk, pose, rig) {
   q[0] = quatDeg(pose.rr || [0, 0, 0], 'YXZ').multiply(root.restQ.clone().multiply(pose.b && pose.b[root.name] ? quatDeg(pose.b[root.name]) : new THREE.Quaternion()));
   const frame = { q, root: new THREE.Vector3().fromArray(pose.root || root.pos) };
   const ik = pose.ik || {};
+  if (pose.autoDrop) dropToReach(sk, frame, rig, ik.leg || {});
   for (const [side, spec] of Object.entries(ik.leg || {})) legIK(sk, frame, rig.leg[side], spec);
   for (const [side, spec] of Object.entries(ik.arm || {})) armIK(sk, frame, rig.arm[side], spec);
   return frame;
+}
+
+// Lowers the hips just enough that both legs reach their ankle targets.
+function dropToReach(sk, frame, rig, legs) {
+  let drop = 0;
+  const world = sk.fk(frame);
+  for (const [side, spec] of Object.entries(legs)) {
+    const [thigh, calf, foot] = rig.leg[side];
+    const hip = world.wp[sk.index.get(thigh)];
+    const L = (sk.bone(calf).offset.length() + sk.bone(foot).offset.length()) * 0.985;
+    const h = Math.hypot(hip.x - spec.at[0], hip.z - spec.at[2]);
+    if (h >= L) continue;
+    const maxY = spec.at[1] + Math.sqrt(L * L - h * h);
+    drop = Math.max(drop, hip.y - maxY);
+  }
+  frame.root.y -= drop;
 }
 
 function setWorldQ(sk, frame, world, name, qW, w = 1) {
