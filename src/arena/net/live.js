@@ -490,8 +490,6 @@
         }
       },
       has: (mode) => lobby.modes.includes(mode),
-      // For tests: push a message as if the server sent it.
-      send,
     };
 
     function onMessage(data) {
