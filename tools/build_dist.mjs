@@ -12,6 +12,7 @@ import { join, relative, sep } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { iconPng, iconRgba, icoFromPngs } from './icon.mjs';
+import { buildPages, copyThree, SOURCE_ONLY } from './pages.mjs';
 import { writePlaceholders } from './pictures/placeholders.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -41,7 +42,15 @@ await rm(tmp, { recursive: true, force: true });
 await mkdir(tmp, { recursive: true });
 // package.json files in src/ only tell Node how to load the page scripts in
 // tests; the pages never ask for them.
-await cp(src, tmp, { recursive: true, filter: (p) => !p.endsWith(`${sep}package.json`) });
+// Shared page modules (SOURCE_ONLY) are inlined into the pages below and
+// never served themselves.
+const sourceOnly = SOURCE_ONLY.map((d) => join(src, ...d.split('/')));
+await cp(src, tmp, {
+  recursive: true,
+  filter: (p) => !p.endsWith(`${sep}package.json`) && !sourceOnly.some((d) => p === d || p.startsWith(d + sep)),
+});
+await buildPages(src, tmp, THREE_D);
+await copyThree(join(here, '..', 'node_modules'), join(tmp, '3d', 'lib'));
 
 // Models and pictures come from the asset generator (BRAMBLE_SKIP_ASSETS=1
 // leaves them out of a quick local build).

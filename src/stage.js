@@ -1,0 +1,614 @@
+// The stage page: one frame per companion that is out, the native readings
+// handed to the ready frames, pointer routing, the companions' reports kept
+// and relayed to one another, and the union of their bodies told to the
+// native side. BrambleStage holds the rules as plain functions; the page part
+// runs only where the document has #stage.
+(function (root) {
+  'use strict';
+
+  const MAX = 8;
+  const PEERS_MS = 250;
+  const PUT_AWAY_MS = 2900;
+  const START_S = 20;
+  const ALIVE_MS = 60000;
+  const BRANCH_PTS = 200;
+  const BRANCH_LIST = 16;
+  const PEER_ID = 'cat-toffee';
+  const DOOR_IDS = Object.freeze(['hero-corvan', 'cat-toffee']);
+
+  const ROSTER = Object.freeze({ 'hero-jolter': 'jolter', bluebird: 'bird', 'cat-toffee': 'cat', 'hero-corvan': 'corvan' });
+  const IDS = Object.freeze(Object.keys(ROSTER));
+
+  const roles = (r) => Object.freeze(r);
+  const KINDS = Object.freeze({
+    jolter: roles({
+      screen: 'jolterScreen', windows: 'jolterWindows', pointer: 'jolterPointer', idle: 'jolterIdle', keys: 'jolterKeys',
+      command: 'jolterCommand', letGo: 'jolterRelease', peer: 'peerState', branch: 'jolterBranch',
+      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder',
+    }),
+    corvan: roles({
+      screen: 'corvanScreen', windows: 'corvanWindows', pointer: 'corvanPointer', idle: 'corvanIdle',
+      command: 'corvanCommand', letGo: 'corvanRelease', dark: 'corvanDark', peer: 'peerState', branch: 'corvanBranch',
+      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder', tagMove: 'tagMove',
+    }),
+    cat: roles({
+      screen: 'catScreen', windows: 'catWindows', pointer: 'catMouse', idle: 'catIdle',
+      command: 'catCommand', letGo: 'catLetGo', branch: 'catBranch',
+      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder',
+    }),
+    bird: roles({
+      screen: 'catScreen', windows: 'catWindows', pointer: 'catMouse', idle: 'catIdle',
+      command: 'catCommand', letGo: 'catLetGo',
+      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder', putAway: 'pipaPutAway',
+    }),
+  });
+
+  const fin = (v) => typeof v === 'number' && Number.isFinite(v);
+  const box4 = (b) => Array.isArray(b) && b.length === 4 && b.every(fin) && b[0] <= b[1] && b[2] <= b[3];
+  const dance8 = (d) => Array.isArray(d) && d.length === 8 && d.every(fin);
+  const int = (v, lo) => Number.isInteger(v) && v >= lo;
+  const door10 = (d) => Array.isArray(d) && d.length === 10 && d.every(fin) && d[0] === 1 && int(d[1], 0) && d[1] <= 5 && int(d[2], 0) && int(d[3], -2) && int(d[6], -2);
+  const guestOf = (g) => (g && typeof g === 'object' && (g.want === 1 || g.want === 2) ? { want: g.want } : null);
+  const hearsBranch = (kind) => !!(KINDS[kind] && KINDS[kind].branch);
+
+  function pair(p) {
+    return Array.isArray(p) && p.length === 2 && fin(p[0]) && fin(p[1]);
+  }
+
+  function branchOf(v) {
+    if (v === null) return null;
+    let c;
+    try {
+      c = JSON.parse(JSON.stringify(v));
+    } catch (e) {
+      return undefined;
+    }
+    if (!c || typeof c !== 'object' || Array.isArray(c)) return undefined;
+    const ok =
+      c.v === 1 && typeof c.key === 'string' && c.key.length <= 200 && (c.side === 1 || c.side === -1) &&
+      ['edgeX', 'yb', 'L', 'a', 'b', 'growing'].every((k) => fin(c[k])) && c.a <= c.b &&
+      Array.isArray(c.line) && c.line.length >= 2 && c.line.length <= BRANCH_PTS && c.line.every(pair) &&
+      Array.isArray(c.th) && c.th.length === c.line.length && c.th.every(pair) &&
+      Array.isArray(c.held) && c.held.length <= BRANCH_LIST && c.held.every((h) => pair(h) && h[0] <= h[1]) &&
+      (c.twigs === undefined ||
+        (Array.isArray(c.twigs) && c.twigs.length <= BRANCH_LIST &&
+          c.twigs.every((t) => t && typeof t === 'object' && fin(t.x0) && fin(t.x1) && fin(t.reach) && typeof t.up === 'boolean')));
+    if (!ok) return undefined;
+    const out = { v: 1, key: c.key, side: c.side, edgeX: c.edgeX, yb: c.yb, L: c.L, a: c.a, b: c.b, growing: c.growing, line: c.line, th: c.th, held: c.held };
+    if (c.twigs !== undefined) out.twigs = c.twigs.map((t) => ({ x0: t.x0, x1: t.x1, reach: t.reach, up: t.up }));
+    return out;
+  }
+
+  function startCheck(s, t) {
+    if (!s || s.ready || s.watched || t - s.born < START_S * 1000) return undefined;
+    return s.reloaded ? 'failed' : 'reload';
+  }
+
+  function castOf(list) {
+    if (!Array.isArray(list)) return [];
+    const want = new Set(list.filter((v) => typeof v === 'string'));
+    return IDS.filter((id) => want.has(id)).slice(0, MAX);
+  }
+
+  function target(order, pets, p) {
+    for (const id of order) if (pets[id] && pets[id].grab) return id;
+    if (!pair(p)) return undefined;
+    for (let i = order.length - 1; i >= 0; i--) {
+      const r = pets[order[i]] && pets[order[i]].rect;
+      if (r && p[0] >= r[0] && p[0] <= r[1] && p[1] >= r[2] && p[1] <= r[3]) return order[i];
+    }
+    return undefined;
+  }
+
+  function summary(order, pets) {
+    const rects = [];
+    let grab = false;
+    let poll = false;
+    for (const id of order) {
+      const s = pets[id];
+      if (!s) continue;
+      if (box4(s.rect)) rects.push(s.rect.slice());
+      grab = grab || s.grab === true;
+      poll = poll || s.poll === true;
+    }
+    return { rects, grab, poll };
+  }
+
+  function letGo(order, pets) {
+    const out = [];
+    for (const id of order) {
+      if (pets[id] && pets[id].grab) {
+        pets[id].grab = false;
+        out.push(id);
+      }
+    }
+    return out;
+  }
+
+  function branchFor(order, pets) {
+    for (const id of order) {
+      const s = pets[id];
+      if (s && s.kind === 'bird' && s.branch) return s.branch;
+    }
+    return null;
+  }
+
+  function peersFor(id, order, pets) {
+    const me = pets[id];
+    const bird = me && me.kind === 'bird';
+    const hasBranch = bird && !!me.branch;
+    const out = [];
+    for (const other of order) {
+      if (other === id) continue;
+      const s = pets[other];
+      if (!s || !s.apart || !box4(s.apart.rect)) continue;
+      const a = s.apart;
+      const e = { name: other, rect: a.rect.slice(), goal: a.goal ? a.goal.slice() : null, since: a.since, claimT: a.claimT };
+      if (s.dance) e.dance = s.dance.slice();
+      if (bird) e.guest = hasBranch && hearsBranch(s.kind) && s.guest ? { want: s.guest.want } : null;
+      if (s.door && DOOR_IDS.includes(id) && DOOR_IDS.includes(other)) e.door = s.door.slice();
+      out.push(e);
+    }
+    return out;
+  }
+
+  function peerFor(id, order, pets) {
+    if (id === PEER_ID || !order.includes(PEER_ID)) return undefined;
+    const cat = pets[PEER_ID];
+    if (!cat || !box4(cat.rect)) return undefined;
+    return { v: 1, app: 'cat', actors: { cat: { box: cat.rect.slice() } } };
+  }
+
+  // Chill, chase and Play Tag check their own reports; until their sections
+  // are on the page those reports are ignored.
+  const checks = { chill: null, chase: null, tagplay: null };
+
+  function take(pets, id, name, v) {
+    const s = pets[id];
+    if (!s) return undefined;
+    switch (name) {
+      case 'rect':
+        if (box4(v)) s.rect = v.slice();
+        return 'rects';
+      case 'grab':
+        s.grab = v === true;
+        return 'grab';
+      case 'poll':
+        s.poll = v === true;
+        return 'poll';
+      case 'ready':
+        s.ready = true;
+        s.dance = null;
+        s.guest = null;
+        s.door = null;
+        return 'ready';
+      case 'menu':
+        return Array.isArray(v) ? undefined : 'menu';
+      case 'log':
+        if (typeof v !== 'string') return undefined;
+        s.line = `${id}: ${v}`;
+        return 'log';
+      case 'branch': {
+        if (s.kind !== 'bird') return undefined;
+        const b = branchOf(v);
+        if (b === undefined) return undefined;
+        if (JSON.stringify(b) === JSON.stringify(s.branch)) return undefined;
+        s.branch = b;
+        return 'branch';
+      }
+      case 'chill':
+        if (checks.chill) {
+          const c = checks.chill(v);
+          if (c) s.chill = c;
+        }
+        return undefined;
+      case 'homeOff':
+        if (v === true) s.homeOff = true;
+        return undefined;
+      case 'quiet':
+        if (Array.isArray(v) && ['out', 'gone', 'in', 'back'].includes(v[0]) && (v[1] === 'left' || v[1] === 'right')) {
+          s.line = `${id}: quiet ${v[0]} (${v[1]})`;
+          return 'log';
+        }
+        return undefined;
+      case 'chase':
+        if (checks.chase) {
+          const c = checks.chase(v);
+          if (c) { s.chaseReport = c; return 'chase'; }
+        }
+        return undefined;
+      case 'tagplay':
+        if (checks.tagplay) {
+          const c = checks.tagplay(v);
+          if (c) { s.tagReport = c; return 'tag'; }
+        }
+        return undefined;
+      case 'dance': {
+        const d = Array.isArray(v) ? v.slice(0, 9) : null;
+        s.dance = dance8(d) ? d : null;
+        return undefined;
+      }
+      case 'apart': {
+        const o = v && typeof v === 'object' ? v : {};
+        if (box4(o.rect)) {
+          s.apart = {
+            rect: o.rect.slice(),
+            goal: box4(o.goal) ? o.goal.slice() : null,
+            since: fin(o.since) ? o.since : 0,
+            claimT: fin(o.claimT) ? o.claimT : 0,
+          };
+        }
+        s.guest = hearsBranch(s.kind) ? guestOf(o.guest) : null;
+        const d = Array.isArray(o.door) ? o.door.slice(0, 11) : null;
+        s.door = DOOR_IDS.includes(id) && door10(d) ? d : null;
+        return undefined;
+      }
+      default:
+        return undefined;
+    }
+  }
+
+  function record(id, frame, t) {
+    return {
+      frame, kind: ROSTER[id], rect: null, grab: false, poll: false, ready: false,
+      apart: null, dance: null, guest: null, door: null, branch: null,
+      chill: null, lastChill: '', homeOff: false, lastChase: '', lastTag: '',
+      born: t, reloaded: false, watched: false, lastPost: 0,
+    };
+  }
+
+  const BrambleStage = {
+    KINDS, ROSTER, PEER_ID, DOOR_IDS, MAX, PEERS_MS, PUT_AWAY_MS, START_S, ALIVE_MS, BRANCH_PTS, BRANCH_LIST,
+    box4, dance8, door10, guestOf, branchOf, startCheck, castOf, target, summary, peersFor, peerFor, take, letGo, branchFor,
+    record, checks,
+  };
+  root.BrambleStage = BrambleStage;
+
+  const doc = root.document;
+  if (!doc || typeof doc.getElementById !== 'function' || !doc.getElementById('stage')) return;
+
+  // ---- the page part ----
+
+  const host = doc.getElementById('stage');
+  const now = () => Date.now();
+  const loadedAt = now();
+  const pets = Object.create(null);
+  let order = [];
+  const last = { screen: undefined, windows: undefined, pointer: undefined, idle: undefined, keys: undefined, keysAt: 0, dark: undefined, down: undefined, arena: false };
+  const sent = { rects: '', grab: undefined, poll: undefined };
+  let nextAlive = loadedAt + ALIVE_MS;
+
+  function stagePost(name, v) {
+    try {
+      const shell = root.__SHELL__;
+      if (!shell || typeof shell.invoke !== 'function') return;
+      const p = shell.invoke('stage_post', { name, v: v === undefined ? null : v });
+      if (p && typeof p.catch === 'function') p.catch(() => {});
+    } catch (e) { /* a failed native call leaves the page as it was */ }
+  }
+  const log = (line) => stagePost('log', line);
+
+  // The play sections (Chill, Play together, chases, Play Tag, pointer play)
+  // come as their own scripts; each hook runs only when its section is there.
+  const failed = new Set();
+  function play(section, fn, ...args) {
+    const o = root[section];
+    const f = o && o[fn];
+    if (typeof f !== 'function') return undefined;
+    try {
+      return f.apply(o, args);
+    } catch (e) {
+      if (!failed.has(`${section}.${fn}`)) {
+        failed.add(`${section}.${fn}`);
+        log(`stage: ${section}.${fn} failed: ${e && e.message ? e.message : e}`);
+      }
+      return undefined;
+    }
+  }
+
+  function win(id) {
+    const s = pets[id];
+    if (!s) return null;
+    try {
+      return s.frame.contentWindow || null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function call(id, role, ...args) {
+    const s = pets[id];
+    if (!s) return false;
+    const name = KINDS[s.kind] && KINDS[s.kind][role];
+    if (!name) return false;
+    return callName(id, name, ...args);
+  }
+
+  function callName(id, name, ...args) {
+    const w = win(id);
+    if (!w) return false;
+    try {
+      const f = w[name];
+      if (typeof f !== 'function') return false;
+      f.apply(w, args);
+      return true;
+    } catch (e) {
+      return false; // a page that throws or is reloading is skipped
+    }
+  }
+
+  const tellReady = (role, ...args) => {
+    for (const id of order) if (pets[id] && pets[id].ready) call(id, role, ...args);
+  };
+
+  function windowsFor(id) {
+    const w = play('StageChill', 'windowsFor', id, last.windows);
+    return w === undefined ? last.windows : w;
+  }
+
+  function tellApp() {
+    const sum = summary(order, pets);
+    const text = JSON.stringify(sum.rects);
+    if (text !== sent.rects) { sent.rects = text; stagePost('rects', sum.rects); }
+    if (sum.grab !== sent.grab) { sent.grab = sum.grab; stagePost('grab', sum.grab); }
+    if (sum.poll !== sent.poll) { sent.poll = sum.poll; stagePost('poll', sum.poll); }
+  }
+
+  function route() {
+    let t = target(order, pets, last.pointer);
+    if (t !== undefined && !pets[t].grab && play('StageTagRound', 'refusesPointer', t) === true) t = undefined;
+    for (const id of order) pets[id].frame.style.pointerEvents = id === t ? 'auto' : 'none';
+  }
+
+  function restack() {
+    const plank = play('StageChill', 'plankShown') === true;
+    order.forEach((id, i) => {
+      const s = pets[id];
+      s.frame.style.zIndex = String(plank && s.kind !== 'bird' ? order.length + 1 + i : i + 1);
+    });
+  }
+
+  function menu() {
+    const m = root.BrambleMenu;
+    return m && m.live ? m.live : null;
+  }
+
+  function closeMenu() {
+    const m = menu();
+    if (m && typeof m.close === 'function') { try { m.close(); } catch (e) { /* menu script trouble */ } }
+  }
+
+  function openMenu(id) {
+    const s = pets[id];
+    const m = menu();
+    let line;
+    if (!m || typeof m.open !== 'function') line = `stage: menu ${id} has no menu script`;
+    else {
+      let open = false;
+      try {
+        m.open(id, s.rect, last.screen);
+        open = m.id === id;
+      } catch (e) { open = false; }
+      line = `stage: menu ${id} ${open ? 'open' : 'not open'}`;
+    }
+    if (!s.rect) line += ', no body rect';
+    if (last.screen === undefined) line += ', no screen';
+    log(line);
+  }
+
+  function add(id) {
+    const f = doc.createElement('iframe');
+    f.className = 'pet';
+    f.title = id;
+    f.style.pointerEvents = 'none';
+    f.addEventListener('load', () => log(`stage: ${id} frame loaded`));
+    f.addEventListener('error', () => log(`stage: ${id} frame error`));
+    f.src = `3d/${encodeURIComponent(id)}/index.html`;
+    pets[id] = record(id, f, now());
+    host.appendChild(f);
+    log(`stage: ${id} frame added`);
+  }
+
+  function remove(id) {
+    const s = pets[id];
+    if (!s) return;
+    play('StageChase', 'abortFor', id, 'put-away');
+    const hadBranch = !!s.branch;
+    const putAway = KINDS[s.kind] && KINDS[s.kind].putAway;
+    if (putAway) callName(id, putAway);
+    delete pets[id];
+    play('StageChill', 'forget', id);
+    if (hadBranch) {
+      for (const o of order) if (o !== id && pets[o] && pets[o].ready) call(o, 'branch', null);
+    }
+    const f = s.frame;
+    if (putAway) {
+      f.style.pointerEvents = 'none';
+      f.style.zIndex = '0';
+      setTimeout(() => f.remove(), PUT_AWAY_MS);
+    } else f.remove();
+  }
+
+  function upToDate(id) {
+    const s = pets[id];
+    if (last.screen !== undefined) call(id, 'screen', last.screen);
+    if (last.windows !== undefined) call(id, 'windows', windowsFor(id));
+    s.lastChill = '';
+    s.lastChase = '';
+    s.lastTag = '';
+    play('StageChill', 'forgetQuiet', id);
+    if (last.pointer) call(id, 'pointer', last.pointer[0], last.pointer[1]);
+    if (last.idle !== undefined) call(id, 'idle', last.idle);
+    // A late page hears how long ago the last key press is now, not then.
+    if (last.keys !== undefined) call(id, 'keys', last.keys + (now() - last.keysAt) / 1000);
+    if (last.dark !== undefined) call(id, 'dark', last.dark);
+    const b = branchFor(order, pets);
+    if (b && s.kind !== 'bird') call(id, 'branch', JSON.parse(JSON.stringify(b)));
+  }
+
+  function tellBranch(b) {
+    for (const id of order) {
+      if (pets[id] && pets[id].ready) call(id, 'branch', b === null ? null : JSON.parse(JSON.stringify(b)));
+    }
+  }
+
+  function post(id, name, v, from) {
+    const s = pets[id];
+    // Only the current frame of that id writes into its record: a frame still
+    // fading after a put-away cannot write into the companion brought back.
+    if (!s || from == null || win(id) !== from) return;
+    const r = take(pets, id, name, v);
+    if (!r) return;
+    s.lastPost = now();
+    if (r === 'grab' && s.grab) closeMenu();
+    if (r === 'rects' || r === 'grab' || r === 'poll') { tellApp(); route(); }
+    if (r === 'rects') { const m = menu(); if (m && typeof m.follow === 'function') { try { m.follow(id, s.rect); } catch (e) { /* menu */ } } }
+    if (r === 'menu') openMenu(id);
+    if (r === 'log') {
+      log(s.line);
+      if (typeof v === 'string' && v.includes('toy refused')) play('StageWiggle', 'refused', id);
+    }
+    if (r === 'chase') play('StageChase', 'report', id, s.chaseReport);
+    if (r === 'tag') play('StageTagRound', 'report', id, s.tagReport);
+    if (r === 'branch') tellBranch(s.branch);
+    if (r === 'ready') {
+      if (s.reloaded && !s.watched) {
+        s.watched = true;
+        log(`stage: ${id} started after its page was loaded again (${((now() - s.born) / 1000).toFixed(1)} s)`);
+      }
+      upToDate(id);
+    }
+  }
+
+  const stage = { post };
+  for (const [name, section] of [['chaseStart', 'StageChase'], ['chaseNext', 'StageChase'], ['stealNext', 'StageChase'], ['burstStart', 'StageTogether'], ['burstTry', 'StageTogether']]) {
+    stage[name] = (...args) => play(section, name, ...args);
+  }
+  root.__stage = Object.freeze(stage);
+
+  root.stageCast = (list) => {
+    const want = castOf(list);
+    const m = menu();
+    if (m && m.id && !want.includes(m.id)) closeMenu();
+    for (const id of order.slice()) if (!want.includes(id)) remove(id);
+    order = order.filter((id) => want.includes(id));
+    for (const id of want) if (!pets[id]) add(id);
+    order = want;
+    restack();
+    tellApp();
+    route();
+  };
+
+  root.stageScreen = (s) => {
+    if (JSON.stringify(s) !== JSON.stringify(last.screen)) closeMenu();
+    last.screen = s;
+    tellReady('screen', s);
+  };
+
+  root.stageWindows = (list) => {
+    play('StageChill', 'windowsChanged', last.windows, list);
+    last.windows = list;
+    for (const id of order) if (pets[id] && pets[id].ready) call(id, 'windows', windowsFor(id));
+  };
+
+  root.stagePointer = (x, y, down) => {
+    last.pointer = [x, y];
+    const was = last.down;
+    last.down = down === 1 ? true : down === 0 ? false : undefined;
+    if (last.down === true && was !== true) play('StageWiggle', 'toyOff', 'mouse press');
+    play('StageWiggle', 'sample', x, y, last.down);
+    route();
+    const m = menu();
+    if (m && m.id && typeof m.pointer === 'function') { try { m.pointer(x, y); } catch (e) { /* menu */ } }
+    tellReady('pointer', x, y);
+  };
+
+  root.stageIdle = (s) => {
+    last.idle = s;
+    tellReady('idle', s);
+  };
+
+  root.stageKeys = (s) => {
+    last.keys = s;
+    last.keysAt = now();
+    if (fin(s) && s < 1.5) {
+      play('StageWiggle', 'abort');
+      play('StageWiggle', 'toyOff', 'key');
+    }
+    if (fin(s)) play('StageChase', 'keyPressed', now() - s * 1000);
+    tellReady('keys', s);
+  };
+
+  root.stageArena = (b) => {
+    const front = b === true;
+    if (front !== last.arena) log(front ? 'stage: the Arena is in front' : 'stage: the Arena went to the back');
+    last.arena = front;
+  };
+
+  root.stageDark = (d) => {
+    last.dark = d === true;
+    tellReady('dark', last.dark);
+  };
+
+  root.stageLetGo = () => {
+    for (const id of letGo(order, pets)) call(id, 'letGo');
+    tellApp();
+    route();
+  };
+
+  root.stageCommand = (id, word) => {
+    if (typeof word !== 'string' || !order.includes(id) || !pets[id]) return;
+    play('StageChase', 'abortFor', id, 'command');
+    play('StageTagRound', 'stopFor', id, 'command');
+    call(id, 'command', word);
+  };
+
+  // Read-only view for the play sections.
+  root.__stageView = Object.freeze({
+    pets, order: () => order.slice(), last, log, call, callName, tellApp, route, restack, post: stagePost,
+  });
+
+  function tick() {
+    play('StageTogether', 'tick');
+    play('StageChill', 'tick');
+    play('StageChase', 'tick');
+    play('StageTagRound', 'tick');
+    play('StageWiggle', 'tick');
+    play('StageTogether', 'meetTick');
+    const t = now();
+    if (t >= nextAlive) {
+      nextAlive += ALIVE_MS;
+      if (nextAlive <= t) nextAlive = t + ALIVE_MS;
+      for (const id of order) {
+        const s = pets[id];
+        const quiet = Math.round((t - (s.lastPost || s.born)) / 1000);
+        log(`stage: ${id} alive, ${s.ready ? 'ready' : 'not ready'}, quiet ${quiet} s`);
+      }
+    }
+    for (const id of order.slice()) {
+      const s = pets[id];
+      if (!s) continue;
+      const c = startCheck(s, t);
+      if (c === 'reload') {
+        log(`stage: ${id} not started after 20 s, its page is loaded again`);
+        s.reloaded = true;
+        s.born = t;
+        try {
+          s.frame.contentWindow.location.reload();
+        } catch (e) {
+          s.frame.src = s.frame.src;
+        }
+      } else if (c === 'failed') {
+        s.watched = true;
+        log(`stage: ${id} still not started 20 s after its page was loaded again`);
+      }
+      callName(id, 'apartPeers', peersFor(id, order, pets));
+      const peer = peerFor(id, order, pets);
+      if (peer) call(id, 'peer', peer);
+    }
+  }
+
+  setInterval(tick, PEERS_MS);
+  doc.addEventListener('contextmenu', (e) => e.preventDefault());
+  stagePost('ready', 1);
+})(typeof window !== 'undefined' ? window : globalThis);
