@@ -144,6 +144,7 @@ function fourSteps(dur) {
     for (let i = 0; i < 4; i++) {
       const s = i % 2 === 0 ? 'R' : 'L', n = Math.floor(i / 2);
       const u = clamp((t - times[i]) / (times[i + 1] - times[i]), 0, 1);
+      if (u <= 0) continue;
       const a = spot(n), b = spot(n + 1), e = smooth(u);
       at[s] = [a[0] + (b[0] - a[0]) * e, a[1] + (b[1] - a[1]) * e];
       at.lift[s] = Math.max(at.lift[s], 0.06 * sin(PI * u));
@@ -232,7 +233,9 @@ function reachClip(hu, spec, rest) {
       const u = g(t);
       const h0 = rest[spec.hand].map((v, i) => v + s[i]);
       const at = h0.map((v, i) => v + (peak[i] - v) * u);
-      const arm = { [spec.hand]: { at, pole: spec.pole || [sx * 0.15, -1, -0.5] } };
+      // a pole of its own turns in with the reach, so the arm leaves idle as idle holds it
+      const pole0 = [sx * 0.15, -1, -0.5], pole = spec.pole ? pole0.map((v, i) => v + (spec.pole[i] - v) * u) : pole0;
+      const arm = { [spec.hand]: { at, pole } };
       if (spec.both) {
         const o = spec.hand === 'L' ? 'R' : 'L';
         const q = [-peak[0] * spec.both, peak[1] + (spec.dyOther ?? 0), peak[2] * spec.both];
