@@ -24,6 +24,22 @@ export const HEROES = {
     light: 'studio',
     side: /^(ledge_sit|t123)/,
   },
+  'cat-toffee': {
+    model: 'catsimple_fur.glb',
+    files: ['catsimple_fur.glb'],
+    light: 'cat',
+    side: /./,
+    idle: 'Arm_Cat|Arm_Cat|Idle_1',
+    span: 2.3,
+  },
+  bluebird: {
+    model: 'pipa.glb',
+    files: ['pipa.glb'],
+    light: 'bird',
+    side: /./,
+    idle: 'Idle_01_Short',
+    span: 2,
+  },
 };
 
 const PAGE = `<!doctype html><html><head>
@@ -41,7 +57,10 @@ const loader = new GLTFLoader(); loader.setMeshoptDecoder(MeshoptDecoder);
 const load = (u) => new Promise((res, rej) => loader.load(u, res, undefined, rej));
 window.setup = async (spec) => {
   const scene = new THREE.Scene();
-  if (spec.light === 'jolter') {
+  if (spec.light === 'cat' || spec.light === 'bird') {
+    scene.add(new THREE.HemisphereLight(0xffffff, spec.light === 'cat' ? 0x302020 : 0xb8b0c0, spec.light === 'cat' ? 0.3 : 1.9));
+    const d = new THREE.DirectionalLight(0xfff1e0, spec.light === 'cat' ? 4.2 : 2.6); d.position.set(0.4, 1, 0.8); scene.add(d);
+  } else if (spec.light === 'jolter') {
     scene.add(new THREE.HemisphereLight(0xffffff, 0x283040, 2.1));
     const d = new THREE.DirectionalLight(0xffffff, 2.0); d.position.set(0.4, 1, 0.9); scene.add(d);
   } else {
@@ -64,7 +83,7 @@ window.setup = async (spec) => {
   const ground = line([[-2, 0, 0], [2, 0, 0]], 0x8899aa); yawG.add(ground);
   const mixer = new THREE.AnimationMixer(model);
   window.S = { scene, model, yawG, clips, mixer, THREE, line };
-  const idle = clips.get('idle') || clips.get('mocap_idle_look');
+  const idle = clips.get(spec.idle || 'idle') || clips.get('mocap_idle_look');
   mixer.clipAction(idle).play(); mixer.setTime(0); model.updateMatrixWorld(true);
   const box = new THREE.Box3();
   model.traverse((o) => { if (o.isSkinnedMesh) { o.computeBoundingBox(); box.union(o.boundingBox.clone().applyMatrix4(o.matrixWorld)); } });
@@ -75,8 +94,9 @@ window.setup = async (spec) => {
 window.shoot = (name, times, yaws, extra) => {
   const { scene, model, yawG, clips, mixer, hu } = window.S;
   const clip = clips.get(name);
+  const STAGE = 120 / (Hh / (extra.span || 1.5));
   const out = document.createElement('canvas');
-  out.width = W * times.length; out.height = Hh * yaws.length + 130;
+  out.width = W * times.length; out.height = Hh * yaws.length + Hh * STAGE + 10;
   const ctx = out.getContext('2d');
   ctx.fillStyle = extra.bg; ctx.fillRect(0, 0, out.width, out.height);
   const helpers = [];
@@ -95,14 +115,14 @@ window.shoot = (name, times, yaws, extra) => {
     ctx.fillStyle = '#fff'; ctx.font = '12px sans-serif';
     ctx.fillText(name + ' ' + times[i].toFixed(2) + 's', i * W + 4, r * Hh + 14);
   }
-  // the stage size: 120 points tall, one row
+  // the stage size: one row with the standing figure 120 px tall
   for (let i = 0; i < times.length; i++) {
     mixer.stopAllAction();
     const a = mixer.clipAction(clip); a.reset(); a.play(); a.setLoop(THREE.LoopOnce); a.clampWhenFinished = true;
     mixer.setTime(Math.min(times[i], clip.duration - 1e-4));
     yawG.rotation.y = yaws[yaws.length - 1];
     renderer.render(scene, cam);
-    ctx.drawImage(renderer.domElement, 0, 0, W, Hh, i * W + W / 4, yaws.length * Hh + 5, W / 2, Hh / 2);
+    ctx.drawImage(renderer.domElement, 0, 0, W, Hh, i * W + W * (1 - STAGE) / 2, yaws.length * Hh + 5, W * STAGE, Hh * STAGE);
   }
   for (const h of helpers) yawG.remove(h);
   return out.toDataURL('image/png');
@@ -149,8 +169,9 @@ export async function render(assetDir, hero, outDir, filter) {
       const yaws = side ? [Math.PI / 2, LIFE_YAW] : [0.35, LIFE_YAW];
       const extra = { bg: '#39404f' };
       if (/^jolter_(up|down)/.test(c.name)) Object.assign(extra, { wall: 0.4501, lip: /land/.test(c.name) ? 0.6701 : undefined, span: 1.9 });
+      if (spec.span) extra.span = spec.span;
       const url = await page.evaluate(([name, t, y, e]) => window.shoot(name, t, y, e), [c.name, times, yaws, extra]);
-      const file = path.join(outDir, `${c.name}.png`);
+      const file = path.join(outDir, `${c.name.split('|').pop()}.png`);
       await fs.writeFile(file, Buffer.from(url.split(',')[1], 'base64'));
       written.push(file);
     }
