@@ -17,8 +17,12 @@ die() { echo "tray: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; 
 
 trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 & pids+=($!)
 sleep 0.5
+# A session bus of its own for the tray; the program is our direct child so
+# that it can be stopped.
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
 env -u APPDATA -u LOCALAPPDATA HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-  XDG_CACHE_HOME="$work/cache" BRAMBLE_ARENA=0 dbus-run-session -- "$program" >"$work/log" 2>&1 &
+  XDG_CACHE_HOME="$work/cache" BRAMBLE_ARENA=0 "$program" >"$work/log" 2>&1 &
 app=$!
 pids+=($app)
 
