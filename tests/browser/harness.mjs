@@ -8,8 +8,8 @@
 //   await h.close();
 //
 // In the page, `__stub` scripts the bridge: reply(cmd, how) sets what a
-// command answers (a value, { reject: text }, or { hold: true } to leave it
-// pending until release(cmd)), deliver(event, payload) raises a native event,
+// command answers (a value, or { reject: text }), deliver(event, payload)
+// raises a native event,
 // and calls / emits / closed record what the page did.
 import http from 'node:http';
 import fs from 'node:fs';
@@ -37,31 +37,21 @@ function stubScript(replies) {
   const replies = ${JSON.stringify(replies || {})};
   const defaults = { stage_state: { wanted: true, away: [] }, stage_away: { wanted: true, away: [] }, get_autostart: false };
   const listeners = new Map();
-  const held = new Map();
   const stub = {
     calls: [], emits: [], closed: 0, errors: [],
     reply(cmd, how) { replies[cmd] = how; },
-    release(cmd) { const list = held.get(cmd) || []; held.delete(cmd); for (const go of list) go(); return list.length; },
     deliver(event, payload) { for (const h of Array.from(listeners.get(event) || [])) h({ event, payload }); },
     commands() { return stub.calls.map((c) => c.cmd); },
   };
-  const answer = (cmd, args) => {
+  const answer = (cmd) => {
     const how = Object.prototype.hasOwnProperty.call(replies, cmd) ? replies[cmd] : defaults[cmd];
-    const settle = () => {
-      if (how && typeof how === 'object' && 'reject' in how) return Promise.reject(how.reject);
-      if (how && typeof how === 'object' && 'resolve' in how) return Promise.resolve(how.resolve);
-      return Promise.resolve(how === undefined ? null : JSON.parse(JSON.stringify(how)));
-    };
-    if (how && typeof how === 'object' && how.hold) {
-      return new Promise((res) => { const l = held.get(cmd) || []; l.push(() => res()); held.set(cmd, l); })
-        .then(() => { const h2 = replies[cmd]; return h2 && h2.hold ? null : (replies[cmd] = h2, answer(cmd, args)); });
-    }
-    return settle();
+    if (how && typeof how === 'object' && 'reject' in how) return Promise.reject(how.reject);
+    return Promise.resolve(how === undefined ? null : JSON.parse(JSON.stringify(how)));
   };
   window.addEventListener('error', (e) => stub.errors.push(String(e.message)));
   window.__stub = stub;
   window.__SHELL__ = Object.freeze({
-    invoke: (cmd, args) => { stub.calls.push({ cmd, args: JSON.parse(JSON.stringify(args === undefined ? {} : args)) }); return answer(cmd, args); },
+    invoke: (cmd, args) => { stub.calls.push({ cmd, args: JSON.parse(JSON.stringify(args === undefined ? {} : args)) }); return answer(cmd); },
     listen: (event, h) => { if (!listeners.has(event)) listeners.set(event, new Set()); listeners.get(event).add(h); return Promise.resolve(() => listeners.get(event).delete(h)); },
     emit: (event, payload) => { stub.emits.push({ event, payload: payload === undefined ? null : payload }); setTimeout(() => stub.deliver(event, payload === undefined ? null : payload)); return Promise.resolve(null); },
     emitTo: (target, event, payload) => { stub.emits.push({ target, event, payload }); return Promise.resolve(null); },
@@ -113,6 +103,7 @@ export async function startHarness({ roots = [SRC, DIST], viewport = { width: 70
       const context = await browser.newContext({ viewport: size, reducedMotion: 'reduce', ...(media || {}) });
       contexts.push(context);
       const page = await context.newPage();
+      page.setDefaultTimeout(5000);
       page.consoleErrors = [];
       page.on('console', (m) => { if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) page.consoleErrors.push(m.text()); });
       page.on('pageerror', (e) => page.consoleErrors.push(String(e)));
