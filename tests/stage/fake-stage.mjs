@@ -1,0 +1,82 @@
+// The stage page on a fake document: frames whose windows record every call
+// the stage makes, a clock under the test's control and the native side's
+// posts collected.
+import { loadPage } from '../pages/load.mjs';
+
+export function fakeStage({ now = 1_000_000 } = {}) {
+  const clock = { t: now };
+  const timers = [];
+  const intervals = [];
+  const posts = [];
+  const frames = [];
+
+  class FakeDate extends Date {
+    static now() { return clock.t; }
+  }
+  const el = (tag) => {
+    const e = {
+      tag, style: {}, children: [], listeners: {}, className: '', title: '', removed: false,
+      addEventListener(n, f) { (this.listeners[n] ||= []).push(f); },
+      appendChild(c) { this.children.push(c); c.parent = this; return c; },
+      remove() { this.removed = true; if (this.parent) this.parent.children = this.parent.children.filter((c) => c !== this); },
+      fire(n) { for (const f of this.listeners[n] || []) f({}); },
+    };
+    if (tag === 'iframe') {
+      let src = '';
+      Object.defineProperty(e, 'src', {
+        get: () => src,
+        set: (v) => { src = v; e.contentWindow = pageWindow(e); frames.push(e); },
+      });
+    }
+    return e;
+  };
+  const stageEl = el('div');
+  const document = {
+    getElementById: (id) => (id === 'stage' ? stageEl : null),
+    createElement: el,
+    addEventListener() {},
+  };
+
+  // A character page: every global the stage may call records its arguments.
+  function pageWindow(frame) {
+    const calls = [];
+    const w = { calls, frame, reloads: 0 };
+    w.location = { reload() { w.reloads += 1; } };
+    const names = ['jolterScreen', 'jolterWindows', 'jolterPointer', 'jolterIdle', 'jolterKeys', 'jolterCommand', 'jolterRelease', 'jolterBranch',
+      'corvanScreen', 'corvanWindows', 'corvanPointer', 'corvanIdle', 'corvanCommand', 'corvanRelease', 'corvanDark', 'corvanBranch',
+      'catScreen', 'catWindows', 'catMouse', 'catIdle', 'catCommand', 'catLetGo', 'catBranch', 'pipaPutAway',
+      'peerState', 'apartPeers', 'chillPlan', 'chaseOrder', 'tagOrder'];
+    for (const n of names) w[n] = (...args) => calls.push([n, ...JSON.parse(JSON.stringify(args))]);
+    return w;
+  }
+
+  const shell = { invoke: (cmd, args) => { posts.push(JSON.parse(JSON.stringify(args))); return Promise.resolve(null); } };
+  const ctx = loadPage(['stage.js'], {
+    document, Date: FakeDate, JSON, Math, __SHELL__: shell,
+    setTimeout: (f, ms) => timers.push({ f, at: clock.t + ms }),
+    setInterval: (f, ms) => intervals.push({ f, ms }),
+  });
+  const st = {
+    ctx, clock, posts, frames, stageEl,
+    win: (id) => frames.filter((f) => f.title === id).at(-1).contentWindow,
+    post: (id, name, v, from = st.win(id)) => ctx.__stage.post(id, name, v, from),
+    tick() { for (const i of intervals) i.f(); },
+    advance(ms) {
+      const end = clock.t + ms;
+      for (;;) {
+        timers.sort((a, b) => a.at - b.at);
+        const next = timers[0];
+        if (!next || next.at > end) break;
+        timers.shift();
+        clock.t = next.at;
+        next.f();
+      }
+      clock.t = end;
+    },
+    logs: () => posts.filter((p) => p.name === 'log').map((p) => p.v),
+    sent: (name) => posts.filter((p) => p.name === name).map((p) => p.v),
+    calls: (id, name) => st.win(id).calls.filter((c) => c[0] === name).map((c) => c.slice(1)),
+    clearCalls() { for (const f of frames) f.contentWindow.calls.length = 0; posts.length = 0; },
+  };
+  return st;
+}

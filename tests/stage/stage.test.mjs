@@ -1,0 +1,312 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPage, plain } from '../pages/load.mjs';
+import { fakeStage } from './fake-stage.mjs';
+
+const { BrambleStage: S } = loadPage(['stage.js']);
+
+test('castOf keeps roster ids in roster order, at most MAX', () => {
+  const cases = [
+    [['cat-toffee', 'hero-jolter', 'nobody', 7], ['hero-jolter', 'cat-toffee']],
+    [['hero-corvan', 'bluebird', 'hero-corvan'], ['bluebird', 'hero-corvan']],
+    ['hero-jolter', []],
+    [null, []],
+    [[], []],
+  ];
+  for (const [list, want] of cases) assert.deepEqual(plain(S.castOf(list)), want, JSON.stringify(list));
+});
+
+test('target: a held companion first, else the last one in order under the point', () => {
+  const pets = {
+    'hero-jolter': { rect: [0, 100, 0, 100] },
+    'cat-toffee': { rect: [50, 150, 0, 100] },
+    'hero-corvan': { rect: [500, 600, 0, 100] },
+  };
+  const order = ['hero-jolter', 'cat-toffee', 'hero-corvan'];
+  assert.equal(S.target(order, pets, [60, 50]), 'cat-toffee');
+  assert.equal(S.target(order, pets, [10, 50]), 'hero-jolter');
+  assert.equal(S.target(order, pets, [100, 100]), 'cat-toffee'); // bounds included
+  assert.equal(S.target(order, pets, [300, 50]), undefined);
+  assert.equal(S.target(order, pets, undefined), undefined);
+  pets['hero-corvan'].grab = true;
+  assert.equal(S.target(order, pets, [60, 50]), 'hero-corvan');
+  assert.equal(S.target(order, pets, undefined), 'hero-corvan');
+});
+
+test('the box, dance and door checks', () => {
+  const box = [[[0, 1, 0, 1], true], [[1, 1, 2, 2], true], [[10, 5, 0, 20], false], [[0, 1, 0], false], [[0, 1, 0, NaN], false], ['0,1,0,1', false]];
+  for (const [v, ok] of box) assert.equal(S.box4(v), ok, JSON.stringify(v));
+  assert.equal(S.dance8([1, 1, 1, 0, 5, 100, 200, 0]), true);
+  assert.equal(S.dance8([1, 1, 1, 0, 5, 100, 200]), false);
+  const door = [1, 3, 0, -2, 0, 0, 5, 0, 0, 0];
+  assert.equal(S.door10(door), true);
+  for (const [i, v] of [[0, 2], [1, 6], [1, 1.5], [2, -1], [3, -3], [6, 0.5]]) {
+    const d = door.slice();
+    d[i] = v;
+    assert.equal(S.door10(d), false, `[${i}] = ${v}`);
+  }
+});
+
+test('branchOf copies a good branch and refuses anything else', () => {
+  const good = { v: 1, key: 'k', side: 1, edgeX: 10, yb: 300, L: 200, a: 0, b: 100, growing: 0, line: [[0, 0], [1, 1]], th: [[1, 1], [2, 2]], held: [[0, 5]], extra: 'dropped' };
+  const copy = S.branchOf(good);
+  assert.deepEqual(Object.keys(copy), ['v', 'key', 'side', 'edgeX', 'yb', 'L', 'a', 'b', 'growing', 'line', 'th', 'held']);
+  assert.notEqual(copy.line, good.line);
+  assert.equal(S.branchOf(null), null);
+  const bad = [
+    { a: 5, b: 1 }, { side: 0 }, { key: 'x'.repeat(201) }, { line: [[0, 0]] , th: [[0, 0]] }, { th: [[1, 1]] }, { held: [[5, 0]] },
+    { twigs: [{ x0: 0, x1: 1, reach: 2, up: 1 }] }, { line: Array(201).fill([0, 0]), th: Array(201).fill([0, 0]) },
+  ];
+  for (const b of bad) assert.equal(S.branchOf({ ...good, ...b }), undefined, JSON.stringify(b).slice(0, 60));
+  const loop = { ...good };
+  loop.self = loop;
+  assert.equal(S.branchOf(loop), undefined);
+  assert.deepEqual(plain(S.branchOf({ ...good, twigs: [{ x0: 0, x1: 1, reach: 2, up: true, z: 1 }] }).twigs), [{ x0: 0, x1: 1, reach: 2, up: true }]);
+});
+
+test('startCheck: reload once after 20 s, then failed; nothing for a ready page', () => {
+  const s = { born: 0, ready: false, reloaded: false, watched: false };
+  assert.equal(S.startCheck(s, 19999), undefined);
+  assert.equal(S.startCheck(s, 20000), 'reload');
+  assert.equal(S.startCheck({ ...s, reloaded: true }, 20000), 'failed');
+  assert.equal(S.startCheck({ ...s, ready: true }, 99999), undefined);
+  assert.equal(S.startCheck({ ...s, watched: true }, 99999), undefined);
+  assert.equal(S.startCheck(undefined, 99999), undefined);
+});
+
+test('take: a page message changes only what passes its check', () => {
+  const pets = { 'hero-corvan': S.record('hero-corvan', {}, 0), 'cat-toffee': S.record('cat-toffee', {}, 0), bluebird: S.record('bluebird', {}, 0) };
+  const c = pets['hero-corvan'];
+  assert.equal(S.take(pets, 'hero-corvan', 'rect', [0, 10, 0, 20]), 'rects');
+  assert.equal(S.take(pets, 'hero-corvan', 'rect', [10, 5, 0, 20]), 'rects');
+  assert.deepEqual(plain(c.rect), [0, 10, 0, 20]);
+  assert.equal(S.take(pets, 'hero-corvan', 'grab', 1), 'grab');
+  assert.equal(c.grab, false);
+  assert.equal(S.take(pets, 'hero-corvan', 'menu', ['rows']), undefined);
+  assert.equal(S.take(pets, 'hero-corvan', 'menu', 1), 'menu');
+  assert.equal(S.take(pets, 'hero-corvan', 'log', 42), undefined);
+  assert.equal(S.take(pets, 'hero-corvan', 'quiet', ['gone', 'left']), 'log');
+  assert.equal(c.line, 'hero-corvan: quiet gone (left)');
+  assert.equal(S.take(pets, 'hero-corvan', 'quiet', ['away', 'left']), undefined);
+  assert.equal(S.take(pets, 'hero-corvan', 'homeOff', true), undefined);
+  assert.equal(c.homeOff, true);
+  assert.equal(S.take(pets, 'nobody', 'rect', [0, 1, 0, 1]), undefined);
+  // apart: the door rides only for the two door pages, the ask only for branch guests.
+  const door = [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9];
+  S.take(pets, 'hero-corvan', 'apart', { rect: [0, 1, 0, 1], goal: [5, 1, 0, 1], since: 'x', door, guest: { want: 2 } });
+  assert.deepEqual(plain(c.apart), { rect: [0, 1, 0, 1], goal: null, since: 0, claimT: 0 });
+  assert.equal(c.door, null); // eleven numbers
+  S.take(pets, 'hero-corvan', 'apart', { rect: [0, 1, 0, 1], door: door.slice(0, 10), guest: { want: 2 } });
+  assert.deepEqual(plain(c.door), door.slice(0, 10));
+  assert.deepEqual(plain(c.guest), { want: 2 });
+  S.take(pets, 'hero-corvan', 'apart', { rect: 'bad' });
+  assert.deepEqual(plain(c.apart.rect), [0, 1, 0, 1]);
+  assert.equal(c.door, null);
+  assert.equal(c.guest, null);
+  S.take(pets, 'bluebird', 'apart', { rect: [0, 1, 0, 1], guest: { want: 1 }, door: door.slice(0, 10) });
+  assert.equal(pets.bluebird.guest, null);
+  assert.equal(pets.bluebird.door, null);
+  // dance: the first 9 elements are looked at, kept only when exactly 8 numbers.
+  S.take(pets, 'hero-corvan', 'dance', [1, 1, 1, 0, 5, 100, 200, 0]);
+  assert.equal(c.dance.length, 8);
+  S.take(pets, 'hero-corvan', 'dance', [1, 1, 1, 0, 5, 100, 200, 0, 1, 2]);
+  assert.equal(c.dance, null);
+  // branch: only from a bird page, and only when it changed.
+  const br = { v: 1, key: 'k', side: 1, edgeX: 1, yb: 1, L: 1, a: 0, b: 1, growing: 0, line: [[0, 0], [1, 1]], th: [[1, 1], [1, 1]], held: [] };
+  assert.equal(S.take(pets, 'cat-toffee', 'branch', br), undefined);
+  assert.equal(S.take(pets, 'bluebird', 'branch', br), 'branch');
+  assert.equal(S.take(pets, 'bluebird', 'branch', { ...br }), undefined);
+  assert.equal(S.take(pets, 'bluebird', 'branch', { nope: 1 }), undefined);
+  assert.equal(pets.bluebird.branch.key, 'k');
+  assert.equal(S.take(pets, 'hero-corvan', 'ready', 1), 'ready');
+  assert.equal(c.door, null);
+  assert.equal(c.dance, null);
+});
+
+test('peersFor and peerFor build each page\'s relays', () => {
+  const pets = {};
+  const order = ['hero-jolter', 'bluebird', 'cat-toffee', 'hero-corvan'];
+  for (const id of order) pets[id] = S.record(id, {}, 0);
+  const door = [1, 0, 0, 0, 0, 0, 0, 0, 0, 0];
+  S.take(pets, 'hero-jolter', 'apart', { rect: [0, 10, 0, 10], guest: { want: 1 }, since: 5, claimT: 6 });
+  S.take(pets, 'hero-jolter', 'dance', [1, 1, 1, 0, 5, 100, 200, 0]);
+  S.take(pets, 'cat-toffee', 'apart', { rect: [20, 30, 0, 10], door });
+  S.take(pets, 'hero-corvan', 'apart', { rect: [40, 50, 0, 10], door });
+  S.take(pets, 'cat-toffee', 'rect', [20, 30, 0, 10]);
+
+  const forCorvan = plain(S.peersFor('hero-corvan', order, pets));
+  assert.deepEqual(forCorvan.map((p) => p.name), ['hero-jolter', 'cat-toffee']); // the bird has no apart report
+  assert.deepEqual(forCorvan[0], { name: 'hero-jolter', rect: [0, 10, 0, 10], goal: null, since: 5, claimT: 6, dance: [1, 1, 1, 0, 5, 100, 200, 0] });
+  assert.deepEqual(forCorvan[1].door, door);
+  assert.equal(plain(S.peersFor('hero-jolter', order, pets)).some((p) => 'door' in p), false);
+  // The bird hears the asks only while she has a branch.
+  assert.deepEqual(plain(S.peersFor('bluebird', order, pets)).map((p) => p.guest), [null, null, null]);
+  pets.bluebird.branch = { key: 'b' };
+  assert.deepEqual(plain(S.peersFor('bluebird', order, pets)).map((p) => p.guest), [{ want: 1 }, null, null]);
+
+  assert.deepEqual(plain(S.peerFor('hero-jolter', order, pets)), { v: 1, app: 'cat', actors: { cat: { box: [20, 30, 0, 10] } } });
+  assert.equal(S.peerFor('cat-toffee', order, pets), undefined);
+  assert.equal(S.peerFor('hero-jolter', ['hero-jolter'], pets), undefined);
+  assert.equal(S.branchFor(order, pets).key, 'b');
+});
+
+test('summary and letGo', () => {
+  const pets = { a: { rect: [0, 1, 0, 1], grab: false, poll: true }, b: { rect: null, grab: true, poll: false } };
+  assert.deepEqual(plain(S.summary(['a', 'b'], pets)), { rects: [[0, 1, 0, 1]], grab: true, poll: true });
+  assert.deepEqual(plain(S.letGo(['a', 'b'], pets)), ['b']);
+  assert.equal(pets.b.grab, false);
+});
+
+test('the page: frames in roster order, stacked, added and removed by the cast', () => {
+  const st = fakeStage();
+  assert.deepEqual(st.sent('ready'), [1]);
+  st.ctx.stageCast(['cat-toffee', 'hero-jolter', 'nobody', 7]);
+  assert.deepEqual(st.stageEl.children.map((f) => f.title), ['hero-jolter', 'cat-toffee']);
+  const [jolter, cat] = st.stageEl.children;
+  assert.equal(jolter.src, '3d/hero-jolter/index.html');
+  assert.equal(jolter.className, 'pet');
+  assert.equal(jolter.style.zIndex, '1');
+  assert.equal(cat.style.zIndex, '2');
+  assert.deepEqual(st.logs(), ['stage: hero-jolter frame added', 'stage: cat-toffee frame added']);
+  jolter.fire('load');
+  assert.equal(st.logs().at(-1), 'stage: hero-jolter frame loaded');
+  st.ctx.stageCast(['cat-toffee']);
+  assert.equal(jolter.removed, true);
+  assert.deepEqual(st.stageEl.children.map((f) => f.title), ['cat-toffee']);
+});
+
+test('the page: posts only from the current frame; the bird fades in her old frame', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['bluebird']);
+  const old = st.win('bluebird');
+  st.ctx.stageCast([]);
+  assert.deepEqual(old.calls.map((c) => c[0]), ['pipaPutAway']);
+  const oldFrame = old.frame;
+  assert.equal(oldFrame.removed, false);
+  assert.equal(oldFrame.style.zIndex, '0');
+  st.ctx.stageCast(['bluebird']);
+  const fresh = st.win('bluebird');
+  assert.notEqual(fresh, old);
+  st.post('bluebird', 'rect', [0, 10, 0, 10], old);
+  st.ctx.__stage.post('bluebird', 'rect', [0, 10, 0, 10]);
+  assert.deepEqual(st.sent('rects'), [[]]);
+  st.post('bluebird', 'rect', [0, 10, 0, 10], fresh);
+  assert.deepEqual(st.sent('rects'), [[], [[0, 10, 0, 10]]]);
+  st.advance(2899);
+  assert.equal(oldFrame.removed, false);
+  st.advance(1);
+  assert.equal(oldFrame.removed, true);
+});
+
+test('the page: tellApp sends rects, grab and poll only on change; route follows the pointer', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-jolter', 'hero-corvan']);
+  st.post('hero-jolter', 'rect', [0, 100, 0, 100]);
+  st.post('hero-corvan', 'rect', [50, 150, 0, 100]);
+  st.post('hero-corvan', 'rect', [10, 5, 0, 20]); // bad: the old box stays, nothing new to send
+  assert.deepEqual(st.sent('rects'), [[], [[0, 100, 0, 100]], [[0, 100, 0, 100], [50, 150, 0, 100]]]);
+  assert.deepEqual(st.sent('grab'), [false]);
+  assert.deepEqual(st.sent('poll'), [false]);
+  const [jf, cf] = st.stageEl.children;
+  st.ctx.stagePointer(60, 50, 0);
+  assert.deepEqual([jf.style.pointerEvents, cf.style.pointerEvents], ['none', 'auto']);
+  st.ctx.stagePointer(10, 50, 0);
+  assert.deepEqual([jf.style.pointerEvents, cf.style.pointerEvents], ['auto', 'none']);
+  st.post('hero-corvan', 'grab', true);
+  assert.deepEqual([jf.style.pointerEvents, cf.style.pointerEvents], ['none', 'auto']);
+  st.post('hero-corvan', 'poll', true);
+  st.post('hero-corvan', 'poll', true);
+  assert.deepEqual(st.sent('grab'), [false, true]);
+  assert.deepEqual(st.sent('poll'), [false, true]);
+  st.ctx.stageLetGo();
+  assert.deepEqual(st.calls('hero-corvan', 'corvanRelease'), [[]]);
+  assert.deepEqual(st.sent('grab'), [false, true, false]);
+  st.ctx.stagePointer(300, 50, 0);
+  assert.deepEqual([jf.style.pointerEvents, cf.style.pointerEvents], ['none', 'none']);
+});
+
+test('the page: readings reach only ready pages, and a page saying ready is brought up to date', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-jolter', 'hero-corvan']);
+  const screen = { w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920, seamL: 0, seamR: 0 };
+  st.ctx.stageScreen(screen);
+  st.ctx.stageWindows([{ id: 5, x0: 1, x1: 300, top: 500, bottom: 100, app: '' }]);
+  st.ctx.stagePointer(5, 6, 1);
+  st.ctx.stageIdle(3);
+  st.ctx.stageKeys(4);
+  st.ctx.stageDark(true);
+  assert.deepEqual(st.win('hero-jolter').calls, []);
+  st.clock.t += 2000;
+  st.post('hero-jolter', 'ready', 1);
+  const calls = st.win('hero-jolter').calls;
+  assert.deepEqual(calls.map((c) => c[0]), ['jolterScreen', 'jolterWindows', 'jolterPointer', 'jolterIdle', 'jolterKeys']);
+  assert.deepEqual(calls[4], ['jolterKeys', 6]);
+  st.post('hero-corvan', 'ready', 1);
+  assert.deepEqual(st.calls('hero-corvan', 'corvanDark'), [[true]]);
+  st.clearCalls();
+  st.ctx.stagePointer(7, 8, 0);
+  assert.deepEqual(st.calls('hero-jolter', 'jolterPointer'), [[7, 8]]);
+  assert.deepEqual(st.calls('hero-corvan', 'corvanPointer'), [[7, 8]]);
+  st.ctx.stageKeys(1);
+  assert.deepEqual(st.calls('hero-corvan', 'corvanKeys'), []);
+  st.ctx.stageCommand('hero-corvan', 'wave');
+  st.ctx.stageCommand('cat-toffee', 'wave');
+  st.ctx.stageCommand('hero-jolter', 7);
+  assert.deepEqual(st.calls('hero-corvan', 'corvanCommand'), [['wave']]);
+  assert.deepEqual(st.calls('hero-jolter', 'jolterCommand'), []);
+});
+
+test('the page: the start watch reloads once, logs how it went, and the tick relays peers', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-jolter', 'cat-toffee']);
+  st.post('cat-toffee', 'rect', [20, 30, 0, 10]);
+  st.post('cat-toffee', 'apart', { rect: [20, 30, 0, 10] });
+  st.post('cat-toffee', 'ready', 1);
+  st.clock.t += 20000;
+  st.tick();
+  const w = st.win('hero-jolter');
+  assert.equal(w.reloads, 1);
+  assert.ok(st.logs().includes('stage: hero-jolter not started after 20 s, its page is loaded again'));
+  // Peers and the cat's spot go to every page, ready or not.
+  assert.deepEqual(st.calls('hero-jolter', 'apartPeers').at(-1)[0].map((p) => p.name), ['cat-toffee']);
+  assert.deepEqual(st.calls('hero-jolter', 'peerState').at(-1), [{ v: 1, app: 'cat', actors: { cat: { box: [20, 30, 0, 10] } } }]);
+  st.clock.t += 800;
+  st.post('hero-jolter', 'ready', 1);
+  assert.equal(st.logs().at(-1), 'stage: hero-jolter started after its page was loaded again (0.8 s)');
+  st.clock.t += 40000;
+  st.tick();
+  assert.equal(st.logs().filter((l) => l.includes('still not started')).length, 0);
+});
+
+test('the page: a second reload is not tried; heartbeat lines once a minute', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-corvan']);
+  st.clock.t += 20000;
+  st.tick();
+  st.clock.t += 20000;
+  st.tick();
+  st.tick();
+  assert.equal(st.win('hero-corvan').reloads, 1);
+  assert.equal(st.logs().filter((l) => l === 'stage: hero-corvan still not started 20 s after its page was loaded again').length, 1);
+  st.clock.t += 20000;
+  st.tick();
+  assert.deepEqual(st.logs().filter((l) => l.includes('alive')), ['stage: hero-corvan alive, not ready, quiet 60 s']);
+});
+
+test('the page: log lines, quiet lines, the arena line once, and the menu glue without a menu script', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-jolter']);
+  st.post('hero-jolter', 'log', '1.00 started');
+  st.post('hero-jolter', 'quiet', ['back', 'right']);
+  st.post('hero-jolter', 'menu', 1);
+  st.ctx.stageArena(true);
+  st.ctx.stageArena(true);
+  st.ctx.stageArena(false);
+  assert.deepEqual(st.logs().slice(1), [
+    'hero-jolter: 1.00 started',
+    'hero-jolter: quiet back (right)',
+    'stage: menu hero-jolter has no menu script, no body rect, no screen',
+    'stage: the Arena is in front',
+    'stage: the Arena went to the back',
+  ]);
+});
