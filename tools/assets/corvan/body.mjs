@@ -16,7 +16,7 @@ export const P = {
 export function skeleton() { return humanoid(P); }
 
 // Colours are chosen for the page's ember masks (judged in linear light).
-export const COLOURS = { cloak: '#15121a', leather: '#4f2b1c', brim: '#b3123a', cobalt: '#1f3fbf' };
+export const COLOURS = { cloak: '#15121a', leather: '#3a2016', brim: '#b3123a', cobalt: '#1f3fbf' };
 
 export function atlas() {
   const a = new Atlas(512, 8);
@@ -79,7 +79,7 @@ export function pieces() {
   body.push(...hood());
   body.push(ellipsoid('face', H, { c: [0, 1.622, 0.012], r: [0.088, 0.11, 0.092], segs: 18, rings: 12 }).rigid('Head'));
   for (const k of [1, -1]) {
-    glow.push(ellipsoid('eye', H, { c: [k * 0.033, 1.638, 0.094], r: [0.016, 0.008, 0.006], rot: [0, k * 14, k * 8] }).rigid('Head'));
+    glow.push(ellipsoid('eye', H, { c: [k * 0.033, 1.638, 0.094], r: [0.02, 0.011, 0.007], rot: [0, k * 14, k * 8] }).rigid('Head'));
   }
   // neck and mantle
   body.push(capsule('cloak', ['NeckTwist01', 'Head', 'Spine02'], { a: [0, 1.4, -0.01], b: [0, 1.56, 0], ra: 0.06, segs: 12 }));
