@@ -95,6 +95,17 @@ test("the HTTP client against the double", async (t) => {
       assert.equal(double.requests.length, before);
     });
 
+    await t.test("the double answers pages of another origin", async () => {
+      const pre = await fetch(double.base + "/v1/run", { method: "OPTIONS" });
+      assert.equal(pre.status, 204);
+      assert.match(pre.headers.get("access-control-allow-headers"), /authorization/);
+      double.reply("GET", "/v1/daily", { status: 429, body: { error: "rate_limited" }, headers: { "retry-after": "3" } });
+      const res = await fetch(double.base + "/v1/daily");
+      assert.equal(res.headers.get("access-control-allow-origin"), "*");
+      assert.equal(res.headers.get("access-control-expose-headers"), "retry-after");
+      assert.equal(res.headers.get("retry-after"), "3");
+    });
+
     await t.test("a server that is not there", async () => {
       const gone = createApi({ base: "http://127.0.0.1:1", storage: memoryStore() });
       await fails(gone.daily(), "offline", 0);

@@ -28,6 +28,7 @@ for (const [mode, seats, kits] of [
       assertClean(sessions, mode);
       assert.ok(sessions.every((s) => s.rollbacks > 0), "rollbacks");
       assert.deepEqual(sessions[0].result.result, realSim.replay(sessions[0].replay()).result);
+      assert.equal(sessions[1].view().players.length, seats);
     } finally {
       await rig.close();
     }

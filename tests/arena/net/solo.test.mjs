@@ -57,6 +57,9 @@ test("the run steps its ghosts beside it; a finished ghost waits on the flag", (
   assert.equal(JSON.stringify(ghost.players[0]), at);
   assert.equal(run.tick, t + 50);
   assert.equal(run.ghosts().length, 1);
+  const [seen] = run.ghostViews();
+  assert.equal(seen.id, "fast");
+  assert.equal(run.view().players.length, 1);
 });
 
 test("which runs may be sent", () => {
