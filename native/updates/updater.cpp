@@ -148,8 +148,10 @@ Status update_download(const Offer& offer, const std::filesystem::path& file) {
     return true;
   };
   auto answer = http_get(offer.updater.app->http, request);
-  const bool closed = ::fsync(fd) == 0 && ::close(fd) == 0;
-  if (write_failed || !closed) return fail("package file cannot be written");
+  // Closed whatever the sync says, or every failed download would keep a descriptor.
+  const bool synced = ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (write_failed || !synced || !closed) return fail("package file cannot be written");
   if (!answer) return fail(answer.error());
   if (!success(answer->status)) return fail("download answered " + std::to_string(answer->status));
   return ok_status();

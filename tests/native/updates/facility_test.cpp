@@ -310,6 +310,21 @@ TEST_F(Facility, DownloadStreamsThePackageAndRefusesOversizedOnes) {
   EXPECT_EQ(refused.error(), "answer too large");
 }
 
+TEST_F(Facility, DownloadThatCannotBeWrittenFailsAndKeepsNoDescriptor) {
+  const auto served = package("served.bin", std::string(100000, 'q'));
+  service().set_routes({{std::string(kDownloadHost) + "/p.bin", {{"file", served.string()}}}});
+  auto offer = rebuild_offer(updater(), testing::release_record("0.7.26", https(kDownloadHost, "/p.bin"), "s"));
+  auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = open_descriptors();
+  // Every write fails on this device, and so does syncing it.
+  auto got = update_download(*offer, "/dev/full");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "package file cannot be written");
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST_F(Facility, QuietInstallStartsADetachedPrivateCopyThenEndsTheProgram) {
   // A descriptor of ours without close-on-exec, like a listening socket.
   int ours[2];
