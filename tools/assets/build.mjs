@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 const HEROES = {
   'hero-jolter': () => import('./jolter/files.mjs'),
+  'cat-toffee': () => import('./toffee/files.mjs'),
   'hero-corvan': () => import('./corvan/files.mjs'),
 };
 
@@ -18,6 +19,7 @@ export async function buildHero(id, outdir, log = () => {}) {
   const written = [];
   for (const [name, data] of Object.entries(files)) {
     const buf = typeof data === 'string' ? Buffer.from(data) : Buffer.from(data.buffer ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : data);
+    await fs.mkdir(path.dirname(path.join(dir, name)), { recursive: true });
     await fs.writeFile(path.join(dir, name), buf);
     written.push({ file: `3d/${id}/${name}`, bytes: buf.length });
     log(`wrote 3d/${id}/${name} (${buf.length} bytes)`);
