@@ -1,7 +1,7 @@
 // Corvan's clips, authored as functions of time. hu = his idle height in model units, so
 // distances given in points (at 120 pt tall) become units: pt * hu / 120.
 import { P } from './body.mjs';
-import { stand, treadmill, keys, mixPose, addPose, smooth, clamp, loopBack, foot, shifted } from '../lib/humanoid.mjs';
+import { stand, treadmill, keys, mixPose, addPose, smooth, clamp, foot } from '../lib/humanoid.mjs';
 import { poseFrame } from '../lib/rig.mjs';
 
 export const SPEED = { walk: 72, run: 210 }; // pt/s at 120 pt tall
@@ -24,7 +24,6 @@ const D2R = PI / 180;
 export const idlePose = stand(P, { drop: 0.015, arms: 5, elbows: 10, b: { Head: [5, 0, 0], L_Hand: [0, 0, 3], R_Hand: [0, 0, -3] } });
 const I0 = idlePose;
 const withB = (pose, b) => addPose(pose, { b });
-const once = (name, dur, list) => ({ name, dur, loop: false, fn: keys(list) });
 const settle = (fn) => (t) => ({ ...fn(t), autoDrop: true });
 const crouch = (d, b = {}, o = {}) => addPose(stand(P, { drop: 0.015 + d, arms: o.arms ?? 8, elbows: o.elbows ?? 18 }), { rr: [d * 60, 0, 0], b: { Spine02: [d * 30, 0, 0], NeckTwist01: [-d * 60, 0, 0], Head: [5, 0, 0], ...b } });
 
@@ -126,13 +125,6 @@ function squatAt(z) {
     root: [0, 0.5, z - 0.12], rr: [22, 0, 0],
     ik: { leg: { L: foot(P, 'L', 0.01, 0, z + 0.01), R: foot(P, 'R', 0.01, 0, z + 0.01) }, arm: { L: { at: [0.25, 0.05, z - 0.16], pole: [1, 0, -1] }, R: { at: [-0.25, 0.05, z - 0.16], pole: [-1, 0, -1] } } } };
 }
-function stepTo(from, to, u, side, lift = 0.06) {
-  // one foot lifted along an arc from one stance to the next
-  const e = smooth(u);
-  const L = side === 'L' ? [from.L[0] + (to.L[0] - from.L[0]) * e, lift * sin(PI * clamp(u, 0, 1)), from.L[1] + (to.L[1] - from.L[1]) * e] : [from.L[0], 0, from.L[1]];
-  const R = side === 'R' ? [from.R[0] + (to.R[0] - from.R[0]) * e, lift * sin(PI * clamp(u, 0, 1)), from.R[1] + (to.R[1] - from.R[1]) * e] : [from.R[0], 0, from.R[1]];
-  return { L, R };
-}
 function fourSteps(dur) {
   // Each foot steps twice, right first, halfway each time, from the exit spot to the edge.
   const [ox, oz] = EXIT_RES;
@@ -198,12 +190,11 @@ function turnClip(name, total) {
       const wa = total * across;
       const w = rot(rest[s], wa);
       const [x, z] = rot(w, -h);
-      const k = s === 'L' ? 1 : -1;
       legs[s] = { at: [x, P.ankle[1] + 0.07 * sin(PI * e), z], pitch: -8 * sin(PI * e), yaw: (wa - h) / D2R };
-      void k;
     }
-    const lead = sin(PI * clamp(f / fr, 0, 1));
-    const pose = addPose(I0, { root: [0, -0.012 * lead, 0], b: { Spine01: [0, 4 * sgn * lead, 0], Spine02: [0, 5 * sgn * lead, 0], NeckTwist01: [0, 8 * sgn * lead, 0], Head: [0, 12 * sgn * lead, 0], L_UpperArm: [0, 0, 4 * lead], R_UpperArm: [0, 0, -4 * lead] } });
+    // the head and chest lean into the turn and settle at its end
+    const k = sin(PI * clamp(f / fr, 0, 1));
+    const pose = addPose(I0, { root: [0, -0.012 * k, 0], b: { Spine01: [0, 4 * sgn * k, 0], Spine02: [0, 5 * sgn * k, 0], NeckTwist01: [0, 8 * sgn * k, 0], Head: [0, 12 * sgn * k, 0], L_UpperArm: [0, 0, 4 * k], R_UpperArm: [0, 0, -4 * k] } });
     pose.ik = { leg: legs };
     return pose;
   }) };
