@@ -110,6 +110,7 @@ Result<WindowId> FakeShell::open_web_window(const WebWindowSpec& spec) {
   w.spec = spec;
   w.url = std::string(kAppOrigin) + "/" + spec.page;
   w.visible = spec.visible;
+  w.click_through = spec.click_through;
   w.position = spec.position.value_or(Point{});
   w.width = spec.width;
   w.height = spec.height;
@@ -146,7 +147,13 @@ Status FakeShell::show_window(WindowId id) { FAKE_WINDOW_OP(w->visible = true) }
 Status FakeShell::hide_window(WindowId id) { FAKE_WINDOW_OP(w->visible = false) }
 Status FakeShell::focus_window(WindowId id) { FAKE_WINDOW_OP(w->focused = true) }
 Status FakeShell::unminimize_window(WindowId id) { FAKE_WINDOW_OP(w->minimized = false) }
-Status FakeShell::set_click_through(WindowId id, bool through) { FAKE_WINDOW_OP(w->click_through = through) }
+Status FakeShell::set_click_through(WindowId id, bool through) {
+  if (click_through_failures_ > 0) {
+    --click_through_failures_;
+    return fail("click-through refused");
+  }
+  FAKE_WINDOW_OP(w->click_through = through)
+}
 Status FakeShell::set_window_position(WindowId id, Point p) { FAKE_WINDOW_OP(w->position = p) }
 Status FakeShell::set_window_size(WindowId id, int width, int height) {
   FAKE_WINDOW_OP(w->width = width; w->height = height)
@@ -222,6 +229,12 @@ bool FakeShell::is_window_minimized(WindowId id) const {
   std::lock_guard lock(mu_);
   const Window* w = find(id);
   return w != nullptr && w->minimized;
+}
+
+std::optional<std::uint64_t> FakeShell::native_handle(WindowId id) const {
+  std::lock_guard lock(mu_);
+  if (find(id) == nullptr) return std::nullopt;
+  return kNativeBase + static_cast<std::uint64_t>(id);
 }
 
 void FakeShell::on_window_event(WindowId id, std::function<void(WindowEvent)> handler) {

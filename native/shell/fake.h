@@ -58,6 +58,8 @@ class FakeShell final : public Shell {
   int refused_exit_requests() const { return refused_exits_; }
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
   void set_cursor(std::optional<Point> p) { cursor_ = p; }
+  // The next n click-through switches fail.
+  void fail_click_through(int n) { click_through_failures_ = n; }
   const ShellOptions& options() const { return options_; }
 
   // ---- Shell ----
@@ -86,6 +88,9 @@ class FakeShell final : public Shell {
   Result<double> window_scale_factor(WindowId id) const override;
   bool is_window_visible(WindowId id) const override;
   bool is_window_minimized(WindowId id) const override;
+  // kNativeBase + the window id while the window exists.
+  static constexpr std::uint64_t kNativeBase = 0x5000000;
+  std::optional<std::uint64_t> native_handle(WindowId id) const override;
   Status set_window_position(WindowId id, Point logical) override;
   Status set_window_size(WindowId id, int w, int h) override;
   void on_window_event(WindowId id, std::function<void(WindowEvent)> handler) override;
@@ -133,6 +138,7 @@ class FakeShell final : public Shell {
   std::atomic<std::uint64_t> idle_ms_{0};
   std::atomic<bool> button_down_{false};
   std::atomic<bool> idle_known_{true};
+  std::atomic<int> click_through_failures_{0};
   std::multimap<std::string, std::function<void(std::string_view, AssetResponse&)>> response_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> load_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> title_hooks_;

@@ -26,6 +26,8 @@
 
 namespace bramble::shell {
 
+class Desktop;
+
 // Our own windows; 0 is never a window.
 using WindowId = std::int64_t;
 inline constexpr WindowId kNoWindow = 0;
@@ -84,6 +86,8 @@ struct WebWindowSpec {
   bool skip_taskbar = false;
   bool focusable = true;
   bool shadow = true;
+  // Lets clicks through from its first map on.
+  bool click_through = false;
 };
 
 // One response of the app origin. Hooks may change headers and body.
@@ -170,6 +174,9 @@ class Shell {
   virtual Result<double> window_scale_factor(WindowId id) const = 0;
   virtual bool is_window_visible(WindowId id) const = 0;
   virtual bool is_window_minimized(WindowId id) const = 0;
+  // The desktop's handle of the window (an X window id), as Desktop reports
+  // windows; none before it is shown.
+  virtual std::optional<std::uint64_t> native_handle(WindowId id) const;
   // Outer top-left and inner size in physical pixels, as frame rects and
   // monitors report them.
   virtual Status set_window_position(WindowId id, Point physical) = 0;
@@ -184,6 +191,8 @@ class Shell {
   // Milliseconds since the user's last keyboard or mouse input; none when the
   // desktop cannot tell. Any thread.
   virtual std::optional<std::uint64_t> user_idle_ms() const = 0;
+  // The desktop queries of this backend, for one thread's use (desktop.h).
+  virtual Result<std::unique_ptr<Desktop>> open_desktop();
 
   // ---- Pages ------------------------------------------------------------
   // Evaluates a script in the window's page; fire and forget.

@@ -74,6 +74,7 @@ std::optional<std::string> handle_stage_post(shell::Shell& shell, std::string_vi
     }
     if (name == "ready") {
       s.ready = true;
+      ++s.ready_count;
       s.menu_shown = false;
       after = After::ClearLease;
       return std::nullopt;

@@ -32,6 +32,9 @@ struct StageState {
   bool grab = false;
   bool poll = false;
   bool ready = false;
+  // Counts the page's `ready` messages: a page loaded again in the same
+  // window says ready once more and needs everything sent again.
+  std::uint64_t ready_count = 0;
   bool operator==(const StageState&) const = default;
 };
 

@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "shell/bridge.h"
+#include "shell/desktop.h"
 #include "shell/shell.h"
 
 namespace bramble::shell {
@@ -45,6 +46,7 @@ struct GtkWin {
   WebKitWebView* view = nullptr;
   bool click_through = false;
   bool minimized = false;
+  std::uint64_t xid = 0;  // once realized; under the shell's lock
   Point last_pos{-1, -1};
   int last_w = -1, last_h = -1;
   std::vector<std::function<void(WindowEvent)>> handlers;
@@ -255,6 +257,12 @@ class GtkShell final : public Shell {
     auto r = with_window_r<bool>(id, [](GtkWin& w) -> Result<bool> { return w.minimized; });
     return r.ok() && *r;
   }
+  std::optional<std::uint64_t> native_handle(WindowId id) const override {
+    std::lock_guard lock(mu_);
+    auto it = wins_.find(id);
+    if (it == wins_.end() || it->second->xid == 0) return std::nullopt;
+    return it->second->xid;
+  }
   Status set_window_position(WindowId id, Point p) override {
     return with_window(id, [p](GtkWin& w) {
       const int s = std::max(1, gtk_widget_get_scale_factor(w.window));
@@ -345,6 +353,18 @@ class GtkShell final : public Shell {
     XScreenSaverInfo info{};
     if (XScreenSaverQueryInfo(idle_display_, DefaultRootWindow(idle_display_), &info) == 0) return std::nullopt;
     return static_cast<std::uint64_t>(info.idle);
+  }
+
+  Result<std::unique_ptr<Desktop>> open_desktop() override {
+    return make_x11_desktop([this]() -> std::optional<bool> {
+      return on_main<std::optional<bool>>([]() -> std::optional<bool> {
+        GtkSettings* s = gtk_settings_get_default();
+        if (s == nullptr) return std::nullopt;
+        gboolean prefer = FALSE;
+        g_object_get(s, "gtk-application-prefer-dark-theme", &prefer, nullptr);
+        return prefer != FALSE;
+      });
+    });
   }
 
   // ---- Pages ------------------------------------------------------------
@@ -443,6 +463,7 @@ class GtkShell final : public Shell {
     auto win = std::make_unique<GtkWin>();
     win->id = next_id_++;
     win->label = spec.label;
+    win->click_through = spec.click_through;
     const WindowId id = win->id;
 
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -496,6 +517,7 @@ class GtkShell final : public Shell {
     connect(view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed));
     connect(view, "notify::title", G_CALLBACK(&GtkShell::on_title));
     connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy));
+    connect(view, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_gone));
     connect(w, "map-event", G_CALLBACK(&GtkShell::on_map));
     connect(w, "delete-event", G_CALLBACK(&GtkShell::on_delete));
     connect(w, "destroy", G_CALLBACK(&GtkShell::on_destroy));
@@ -635,8 +657,19 @@ class GtkShell final : public Shell {
 
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     auto* ref = static_cast<WinRef*>(data);
-    if (GtkWin* w = ref->shell->lookup(ref->id)) (void)apply_click_through(*w);
+    if (GtkWin* w = ref->shell->lookup(ref->id)) {
+      (void)apply_click_through(*w);
+      if (GdkWindow* gw = gtk_widget_get_window(w->window)) {
+        std::lock_guard lock(ref->shell->mu_);
+        w->xid = static_cast<std::uint64_t>(GDK_WINDOW_XID(gw));
+      }
+    }
     return FALSE;
+  }
+
+  // A page whose web process died loads again (and says ready again).
+  static void on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
