@@ -17,7 +17,6 @@ export const DANCES = [['mocap_dance_sway', 23.2, 9.4], ['mocap_dance_npcparty',
 export const REACTS = [['mocap_react_shrug_a', 44.7, 0.8], ['mocap_react_shrug_d', 44.7, 4.6], ['mocap_react_shrug_e', 44.1, 1.7], ['mocap_react_double_a', 37.6, 13.6], ['mocap_react_double_b', 40.1, 1.9], ['mocap_react_double_c', 32.1, 15.6], ['mocap_react_confused', 45.6, 12.0], ['mocap_react_confused_b', 27.5, 10.1]];
 export const BOW = ['mocap_bow_free', 36.0, 9.0];
 export const KATA = [['mocap_kata_boxing', 40.3, 20.8], ['mocap_kata_guard', 39.1, 3.8], ['mocap_kata_guard_w', 41.4, 1.9], ['mocap_kata_stance_a', 41.3, 2.6], ['mocap_kata_claw_flow', 42.1, 2.1]];
-export const KATA_ONCE = ['mocap_kata_boxing', 'mocap_kata_claw_flow'];
 
 const sin = Math.sin, cos = Math.cos, PI = Math.PI;
 const D2R = PI / 180;
@@ -48,8 +47,9 @@ function restHands(sk, rig) {
 
 // ---- everyday clips ----------------------------------------------------------
 function idleLook(name, dur) {
-  // Calm from 0.9 s to 2.4 s (the page restarts idle at 1.7 s), a look right, then left.
-  const look = keys([[0, { b: {} }], [2.4, { b: {} }], [3.0, { b: { NeckTwist01: [0, 10, 0], Head: [-3, 24, 3] } }], [3.7, { b: { NeckTwist01: [0, 10, 0], Head: [-2, 26, 3] } }], [4.2, { b: {} }], [4.8, { b: { NeckTwist01: [0, -9, 0], Head: [2, -22, -3] } }], [5.4, { b: { NeckTwist01: [0, -9, 0], Head: [2, -22, -3] } }], [5.9, { b: {} }], [dur, { b: {} }]]);
+  // The head keeps still round IDLE_CALM, where the page restarts idle; then a look right and left.
+  const still = IDLE_CALM + 0.7;
+  const look = keys([[0, { b: {} }], [still, { b: {} }], [3.0, { b: { NeckTwist01: [0, 10, 0], Head: [-3, 24, 3] } }], [3.7, { b: { NeckTwist01: [0, 10, 0], Head: [-2, 26, 3] } }], [4.2, { b: {} }], [4.8, { b: { NeckTwist01: [0, -9, 0], Head: [2, -22, -3] } }], [5.4, { b: { NeckTwist01: [0, -9, 0], Head: [2, -22, -3] } }], [5.9, { b: {} }], [dur, { b: {} }]]);
   return {
     name, dur, loop: true,
     fn: (t) => {
