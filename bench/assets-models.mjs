@@ -1,4 +1,4 @@
-// The heroes' model files: bytes as built (meshopt + quantized), as the bundle stores them
+// The companions' model files: bytes as built (meshopt + quantized), as the bundle stores them
 // (Brotli), and unpacked (no meshopt, float attributes); then the time three.js's GLTFLoader
 // with the meshopt decoder takes to parse each file, median of several runs. Node decodes no
 // pictures, so the texture's WebP decode (sharp) is timed on its own line.
@@ -18,13 +18,12 @@ import { buildAll } from '../tools/assets/build.mjs';
 import { makeIO } from '../tools/assets/lib/gltf.mjs';
 
 const RUNS = 7;
-const HEROES = ['hero-jolter', 'hero-corvan'];
 
 let dir = process.argv[2];
 if (!dir) {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-bench-'));
   const t0 = performance.now();
-  await buildAll(dir, HEROES);
+  await buildAll(dir);
   console.log(`asset build: ${((performance.now() - t0) / 1000).toFixed(2)} s`);
   process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
 }
@@ -56,7 +55,7 @@ async function parseMs(buf) {
 
 console.log(`${'file'.padEnd(36)} ${'built KiB'.padStart(9)} ${'brotli'.padStart(8)} ${'unpacked'.padStart(8)} ${'parse ms'.padStart(9)}`);
 const totals = { built: 0, br: 0, raw: 0 };
-for (const hero of HEROES) {
+for (const hero of fs.readdirSync(path.join(dir, '3d')).sort()) {
   const folder = path.join(dir, '3d', hero);
   for (const name of fs.readdirSync(folder).filter((n) => n.endsWith('.glb')).sort()) {
     const buf = fs.readFileSync(path.join(folder, name));
@@ -65,14 +64,13 @@ for (const hero of HEROES) {
     const ms = await parseMs(buf);
     totals.built += buf.byteLength; totals.br += br; totals.raw += raw;
     console.log(`${`${hero}/${name}`.padEnd(36)} ${kb(buf.byteLength)}  ${kb(br)} ${kb(raw)} ${ms.toFixed(2).padStart(9)}`);
-  }
-  const main = path.join(folder, hero === 'hero-jolter' ? 'jolter.glb' : 'corvan.glb');
-  const doc = await io.readBinary(new Uint8Array(fs.readFileSync(main)));
-  for (const tex of doc.getRoot().listTextures()) {
-    const img = Buffer.from(tex.getImage());
-    const t = [];
-    for (let i = 0; i < RUNS; i++) { const t0 = performance.now(); await sharp(img).raw().toBuffer(); t.push(performance.now() - t0); }
-    console.log(`${`${hero} texture ${tex.getName()}`.padEnd(36)} ${kb(img.byteLength)}  ${'webp'.padStart(8)} ${'decode'.padStart(8)} ${median(t).toFixed(2).padStart(9)}`);
+    const doc = await io.readBinary(new Uint8Array(buf));
+    for (const tex of doc.getRoot().listTextures()) {
+      const img = Buffer.from(tex.getImage());
+      const t = [];
+      for (let i = 0; i < RUNS; i++) { const t0 = performance.now(); await sharp(img).raw().toBuffer(); t.push(performance.now() - t0); }
+      console.log(`${`  picture ${tex.getName() || '(unnamed)'} (${tex.getMimeType()})`.padEnd(36)} ${kb(img.byteLength)}  ${'decode'.padStart(17)} ${median(t).toFixed(2).padStart(9)}`);
+    }
   }
 }
 console.log(`${'total'.padEnd(36)} ${kb(totals.built)}  ${kb(totals.br)} ${kb(totals.raw)}`);
