@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The stage window over real xterms under a window manager and a compositor:
+# the page receives stageWindows whose boxes are the xterms' frames as
+# xwininfo sees them, a press outside the page's body box reaches the xterm
+# below, one inside it reaches the page, and a screenshot shows what the page
+# drew over the xterms with the xterms showing through elsewhere.
+# Usage: stage_desktop.sh <bramble_stage_harness>
+set -euo pipefail
+harness=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+die() {
+  echo "stage desktop: $*" >&2
+  [ -f "$work/page.log" ] && tail -n 20 "$work/page.log" >&2
+  exit 1
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >/dev/null 2>&1 & pids+=($!)
+  xcompmgr >/dev/null 2>&1 & pids+=($!)
+  sleep 1
+fi
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+
+# Two xterms, B partly under the page's body box (page points x 1500..1700,
+# y 200..400, so pixels 1500..1700 by (sh-400)..(sh-200)).
+export HOME="$work"
+xterm -xrm 'XTerm*background: white' -geometry 80x24+200+150 -title perch-a & pids+=($!)
+xterm -xrm 'XTerm*background: white' -geometry 60x20+1300+$((sh - 600)) -title perch-b & pids+=($!)
+a=$(xdotool search --sync --name '^perch-a$' | head -n1)
+b=$(xdotool search --sync --name '^perch-b$' | head -n1)
+sleep 1
+
+LOCALAPPDATA="$work/local" APPDATA="$work/roaming" "$harness" 60 >"$work/page.log" 2>"$work/harness.err" & pids+=($!)
+# Wait for a windows list that holds both xterms.
+for _ in $(seq 100); do
+  if grep '^PAGE windows ' "$work/page.log" 2>/dev/null | tail -n1 | grep -q "\"id\":$a," &&
+    grep '^PAGE windows ' "$work/page.log" | tail -n1 | grep -q "\"id\":$b,"; then break; fi
+  sleep 0.2
+done
+last=$(grep '^PAGE windows ' "$work/page.log" | tail -n1 | sed 's/^PAGE windows //') || true
+[ -n "$last" ] || { cat "$work/harness.err" >&2; die "no stageWindows arrived"; }
+
+# The window manager's frame around a client: its ancestor just below the root.
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+frame() {
+  local w=$1 parent
+  while parent=$(xwininfo -tree -id "$w" | awk '/Parent window id:/ {print $4}') && [ "$parent" != "$root" ]; do
+    w=$parent
+  done
+  xwininfo -id "$w" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+# Each xterm's box is its frame, in page points y up.
+for id in "$a" "$b"; do
+  read -r fx fy fw fh < <(frame "$id")
+  want="[$id,$fx,$((fx + fw)),$((sh - fy)),$((sh - fy - fh))]"
+  node -e '
+    const [list, want] = [JSON.parse(process.argv[1]), JSON.parse(process.argv[2])];
+    const w = list.find((x) => x.id === want[0]);
+    const got = w && [w.id, w.x0, w.x1, w.top, w.bottom];
+    if (!w || w.app !== "" || JSON.stringify(got) !== JSON.stringify(want)) {
+      console.error("got", JSON.stringify(got), "want", JSON.stringify(want));
+      process.exit(1);
+    }' "$last" "$want" || die "window $id does not match its frame"
+done
+echo "stage desktop: stageWindows boxes match xwininfo frames"
+
+# A press outside the body box goes through the stage to xterm B.
+xdotool windowactivate --sync "$a"
+read -r bx by bw bh < <(frame "$b")
+xdotool mousemove $((bx + 40)) $((by + bh - 40))
+sleep 0.5
+xdotool click 1
+sleep 0.5
+[ "$(xdotool getactivewindow)" = "$b" ] || die "the press outside the body box did not reach the xterm below"
+grep -q '^PAGE press' "$work/page.log" && die "the page got the press meant for the xterm"
+echo "stage desktop: a press outside the body box reached the xterm below"
+
+# A press inside the body box is the page's, and the xterm keeps the focus.
+xdotool windowactivate --sync "$a"
+xdotool mousemove 1600 $((sh - 300))
+sleep 0.5
+xdotool click 1
+sleep 0.5
+grep -q '^PAGE press 1600 300' "$work/page.log" || die "the page did not get the press on its body box"
+[ "$(xdotool getactivewindow)" = "$a" ] || die "the press on the body box reached a window below"
+echo "stage desktop: a press on the body box reached the page"
+
+# Move the pointer off the box so the stage lets clicks through again, then
+# look at the screen: red over the xterms' top edges, green body box, white
+# xterm inside.
+xdotool mousemove 10 10
+sleep 0.5
+import -window root "$work/shot.png"
+pixel() { convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+read -r ax ay aw ah < <(frame "$a")
+top=$(pixel $((ax + aw / 2)) $((ay + 2)))
+inside=$(pixel $((ax + aw / 2)) $((ay + ah / 2 + 7)))
+body=$(pixel 1600 $((sh - 300)))
+case "$top" in srgb\(255,0,0\)|red) ;; *) die "top edge of xterm A is $top, not the page's red" ;; esac
+case "$body" in srgb\(0,255,0\)|lime) ;; *) die "the body box is $body, not the page's green" ;; esac
+case "$inside" in srgb\(255,255,255\)|white|srgb\(0,0,0\)|black) ;; *) die "inside xterm A is $inside" ;; esac
+[ "$inside" = "srgb(0,0,0)" ] || [ "$inside" = "black" ] && {
+  # Black is xterm text or an opaque stage; the row below a text line is white.
+  inside=$(pixel $((ax + aw - 20)) $((ay + ah - 12)))
+  case "$inside" in srgb\(255,255,255\)|white) ;; *) die "xterm A does not show through the stage ($inside)" ;; esac
+}
+echo "stage desktop: the screenshot shows the page's marks over the xterms, which show through elsewhere"
