@@ -33,17 +33,27 @@ let dirPromise = null;
 // The files under test: BRAMBLE_ASSETS_DIR when set, else a fresh build in a temp dir.
 export function assetsDir() {
   if (process.env.BRAMBLE_ASSETS_DIR) return Promise.resolve(process.env.BRAMBLE_ASSETS_DIR);
-  dirPromise ??= (async () => {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-assets-'));
-    await buildAll(dir);
-    process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
-    return dir;
-  })();
+  dirPromise ??= freshBuild();
   return dirPromise;
 }
 
+async function freshBuild(ids) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-assets-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  await buildAll(dir, ids);
+  return dir;
+}
+
+// One companion's files; without BRAMBLE_ASSETS_DIR only that companion is built.
+const heroDirs = new Map();
+export function heroDir(hero) {
+  if (process.env.BRAMBLE_ASSETS_DIR || dirPromise) return assetsDir();
+  if (!heroDirs.has(hero)) heroDirs.set(hero, freshBuild([hero]));
+  return heroDirs.get(hero);
+}
+
 export async function filePath(hero, name) {
-  return path.join(await assetsDir(), '3d', hero, name);
+  return path.join(await heroDir(hero), '3d', hero, name);
 }
 
 const cache = new Map();
