@@ -20,6 +20,7 @@ import { chromium } from 'playwright-core';
 const ROOT = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SRC = path.join(ROOT, 'src');
 export const DIST = path.join(ROOT, 'dist');
+export const FIXTURES = path.join(ROOT, 'tests', 'browser', 'fixtures');
 export const CHROMIUM = process.env.BRAMBLE_CHROMIUM || '/usr/bin/chromium';
 
 const TYPES = {
@@ -29,7 +30,8 @@ const TYPES = {
 };
 
 // The program's page policy, less the bridge's own hashes: pages must run
-// without inline scripts.
+// without inline scripts. A page served with a style nonce (the stage) loses
+// 'unsafe-inline'; pass that policy as `csp` to check a page under it.
 const CSP = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; script-src 'self'";
 
 function stubScript(replies) {
@@ -62,7 +64,7 @@ function stubScript(replies) {
 })();`;
 }
 
-export function serve(roots) {
+export function serve(roots, csp = CSP) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     const rel = decodeURIComponent(url.pathname).replace(/^\/+/, '');
@@ -77,7 +79,7 @@ export function serve(roots) {
       }
       const type = TYPES[path.extname(file)] || 'application/octet-stream';
       const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
-      if (type === 'text/html') headers['Content-Security-Policy'] = CSP;
+      if (type === 'text/html') headers['Content-Security-Policy'] = csp;
       res.writeHead(200, headers);
       res.end(body);
       return;
@@ -88,8 +90,8 @@ export function serve(roots) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-export async function startHarness({ roots = [SRC, DIST], viewport = { width: 700, height: 82 } } = {}) {
-  const server = await serve(roots);
+export async function startHarness({ roots = [SRC, DIST], viewport = { width: 700, height: 82 }, csp = CSP } = {}) {
+  const server = await serve(roots, csp);
   const base = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox'] });
   const contexts = [];
