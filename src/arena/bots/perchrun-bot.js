@@ -163,8 +163,15 @@
     scratch.events.length = 0;
     const max = pat.kind === "climb" ? MAX_CLIMB : MAX_PROBE;
     let left = false;
+    const runs = pat.runs;
+    let ri = 0;
+    let runEnd = runs[0][0];
     for (let t = 0; t < max; t++) {
-      let b = bitsAt(pat, t);
+      while (ri < runs.length && t >= runEnd) {
+        ri += 1;
+        if (ri < runs.length) runEnd += runs[ri][0];
+      }
+      let b = ri < runs.length ? runs[ri][1] : 0;
       if (held > 0) b &= ~PW;
       Kits.stepPlayer(scratch, 0, b);
       if (scratch.events.length > 32) scratch.events.length = 0;
