@@ -47,7 +47,9 @@ export function startHero(cfg, deps) {
   win.__hero = hero;
 
   // ---- renderer and scene ----
-  const renderer = new THREE.WebGLRenderer({ alpha: true, antialias: true, premultipliedAlpha: true, powerPreference: 'low-power' });
+  // The web view may composite a canvas again between two timer frames; a
+  // kept buffer shows the last frame then instead of a cleared one.
+  const renderer = new THREE.WebGLRenderer({ alpha: true, antialias: true, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
   renderer.setPixelRatio(win.devicePixelRatio || 1);
   renderer.outputColorSpace = THREE.SRGBColorSpace;
   renderer.setClearColor(0x000000, 0);
@@ -968,6 +970,23 @@ export function startHero(cfg, deps) {
       if (apart) apart.mine(hero.click, hero.pos.x, hero.pos.y);
     }
   }
+  // The behaviour steps on its timer; the picture is handed to the web view
+  // on its own refresh, so it never composites a half-made canvas.
+  let drawAsked = false;
+  function draw() {
+    if (drawAsked) return;
+    drawAsked = true;
+    win.requestAnimationFrame(() => {
+      drawAsked = false;
+      try {
+        renderer.render(scene, camera);
+      } catch (e) {
+        hero.errors += 1;
+      } finally {
+        if (rig) rig.undo();
+      }
+    });
+  }
   let lastFrame = win.performance.now();
   let lastErrLog = -Infinity;
   function frame() {
@@ -975,17 +994,17 @@ export function startHero(cfg, deps) {
     const dt = Math.min(0.1, (begin0 - lastFrame) / 1000);
     lastFrame = begin0;
     try {
+      if (rig) rig.undo(); // a frame that was never drawn
       step(dt);
-      renderer.render(scene, camera);
+      draw();
     } catch (e) {
+      if (rig) rig.undo();
       hero.errors += 1;
       if (begin0 - lastErrLog >= 5000) {
         lastErrLog = begin0;
         const stack = String(e && e.stack ? e.stack : '').split('\n').slice(0, 2).join(' | ');
         log(`error in a frame (${hero.errors} so far): ${e && e.message ? e.message : e} ${stack}`);
       }
-    } finally {
-      if (rig) rig.undo();
     }
     const fps = hero.away.away ? 24 : 30;
     const took = win.performance.now() - begin0;
