@@ -161,6 +161,10 @@ test('a press that travels 4 px starts one hand drag and its click does nothing'
   await settle(page);
   assert.equal(await current(page), 'home', 'the click that ends a drag is swallowed');
   assert.deepEqual(await calls(page, 'team_drag'), [{ grabX: x, grabY: y }]);
+  await page.focus(label('More'));
+  await page.keyboard.press('Enter');
+  assert.equal(await current(page), 'more', 'a keyboard click right after a drag is never swallowed');
+  await page.keyboard.press('Escape');
 
   await page.evaluate(() => __stub.reply('team_drag', { reject: 'no' }));
   await page.mouse.move(x, y);
