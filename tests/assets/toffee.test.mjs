@@ -103,7 +103,7 @@ test('movers: planted paws slide back at the speed of her table', async () => {
     assert.ok(lifted, `${n} lifts its paws clear of the lock's margin`);
   }
   const stalk = clips.get('Crouch_F_IP');
-  assert.ok(Math.abs(stalk.duration - 1.208) < 0.01, 'one stalk cycle is 1.208 s');
+  assert.ok(Math.abs(stalk.duration - 1.208) < 0.002, 'one stalk cycle is 1.208 s');
   body.pose(stalk, 0.414);
   const down = PAWS.filter((p, j) => body.at(p).y < floor[j] + plant);
   assert.ok(down.length >= 2, `two paws down at the stalk's phase (${down})`);

@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 const HEROES = {
   'hero-jolter': () => import('./jolter/files.mjs'),
+  bluebird: () => import('./pipa/files.mjs'),
   'cat-toffee': () => import('./toffee/files.mjs'),
   'hero-corvan': () => import('./corvan/files.mjs'),
 };

@@ -141,3 +141,11 @@ export function outward(pc) {
   if (agree < tris / 2) for (let k = 0; k < pc.nrm.length; k++) pc.nrm[k] = -pc.nrm[k];
   return pc;
 }
+
+// Bakes clips at the toolkit's rate and keeps each clip's own length: the last key sits at
+// the clip's end, however the length falls between frames.
+import { bakeAll } from './model.mjs';
+export function bakeExact(sk, rig, clips) {
+  const out = bakeAll(sk, rig, clips);
+  return out.map((b, i) => ({ ...b, dur: clips[i].dur }));
+}

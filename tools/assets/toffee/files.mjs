@@ -4,7 +4,7 @@ import { skeleton, pieces, sheet, MOUTH } from './body.mjs';
 import { allClips } from './clips.mjs';
 import { coatTexture, normalMap, encode } from './coat.mjs';
 import { assemble } from '../lib/geom.mjs';
-import { bakeAll } from '../lib/model.mjs';
+import { bakeExact as bakeAll } from '../lib/bake.mjs';
 import { writeGlb } from '../lib/gltf.mjs';
 import { refine, addAttribute } from '../lib/glbx.mjs';
 
