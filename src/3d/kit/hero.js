@@ -914,11 +914,18 @@ export function startHero(cfg, deps) {
     bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
     if (!inside(draw, view) || bigFor > 45) {
       bigFor = 0;
-      const nv = canvasView(draw, hero.scr);
-      if (nv[2] !== view[2] || nv[3] !== view[3]) renderer.setSize(nv[2], nv[3]);
-      view = nv;
+      view = canvasView(draw, hero.scr);
+    }
+  }
+  // The canvas takes a new view only when it is drawn: a resize clears it.
+  let shown = [0, 0, 0, 0];
+  function showView() {
+    if (view[2] !== shown[2] || view[3] !== shown[3]) renderer.setSize(view[2], view[3]);
+    if (view[0] !== shown[0] || view[1] !== shown[1] || view[3] !== shown[3] || hero.scr.h !== shown.h) {
       canvas.style.transform = `translate(${view[0]}px, ${hero.scr.h - view[1] - view[3]}px)`;
     }
+    shown = view.slice();
+    shown.h = hero.scr.h;
     camera.left = view[0];
     camera.right = view[0] + view[2];
     camera.bottom = view[1];
@@ -979,6 +986,7 @@ export function startHero(cfg, deps) {
     win.requestAnimationFrame(() => {
       drawAsked = false;
       try {
+        showView();
         renderer.render(scene, camera);
       } catch (e) {
         hero.errors += 1;
