@@ -215,7 +215,12 @@
     const b = inputBits(inp);
     const d = inp !== null && typeof inp === "object" ? inp.drag : undefined;
     if (d === undefined || d === null) return [b];
-    return [b, Math.trunc(d.w), Math.trunc(d.x), Math.trunc(d.y)];
+    // The live step refuses a drag with a field that is not an integer;
+    // truncated, it would be carried out on replay and the hashes would part.
+    // Window -1 is refused on replay too, at the same point or earlier.
+    const f = typeof d === "object" ? [d.w, d.x, d.y] : [];
+    if (f.length !== 3 || !f.every(Number.isInteger)) return [b, -1, 0, 0];
+    return [b, d.w, d.x, d.y];
   }
 
   function encodeReplay(config, frames) {

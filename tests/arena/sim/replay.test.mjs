@@ -30,9 +30,12 @@ function play(sim, cfg, frames, each) {
 test("encodeReplay writes run-length inputs per seat", () => {
   const one = { ...config(), players: [FOUR[0]] };
   assert.deepEqual(A.encodeReplay(one, Array.from({ length: 100 }, () => [])).inputs, [[[100, 0]]]);
-  const drag = { b: 2, drag: { w: 3, x: 10.9, y: -4.2 } };
+  const drag = { b: 2, drag: { w: 3, x: 10, y: -4 } };
   const frames = [[0], [{ b: 0 }], [drag], [drag], [35], [3], [undefined], null];
   assert.deepEqual(A.encodeReplay(one, frames).inputs, [[[2, 0], [2, 2, 3, 10, -4], [2, 3], [2, 0]]]);
+  // A drag the live step refuses for its fields is kept as one every replay refuses.
+  const odd = [[{ b: 1, drag: { w: 3, x: 10.9, y: -4.2 } }], [{ b: 1, drag: { w: NaN, x: 0, y: 0 } }]];
+  assert.deepEqual(A.encodeReplay(one, odd).inputs, [[[2, 1, -1, 0, 0]]]);
   const two = { ...config(), players: FOUR.slice(0, 2) };
   assert.deepEqual(A.encodeReplay(two, [[1, 2], [1], [1, 2]]).inputs, [[[3, 1]], [[1, 2], [1, 0], [1, 2]]]);
   const cfg = config();
@@ -168,3 +171,14 @@ test("a fixed scenario keeps its known hash", () => {
   assert.deepEqual([s.tick, A.hash(s)], [3000, GOLDEN], `now ${A.hash(s)}`);
 });
 const GOLDEN = 912464961;
+
+test("a replay of malformed drags ends on the live match's hash", () => {
+  // Drags the live step refuses (a fractional or missing field, a window that is no number) must
+  // be refused on replay as well. (The refusal's reason may differ, so none is in the last tick.)
+  const bad = [{ w: 0, x: 3.5, y: 2 }, { w: 1.5, x: 0, y: 0 }, { w: 0, x: 0 }, { w: NaN, x: 0, y: 0 }, 7];
+  const frames = scriptedFrames(4, 400, 5).map((f, t) =>
+    t % 40 === 20 ? f.map((inp, i) => ({ b: typeof inp === "object" ? inp.b : inp, drag: bad[(t + i) % bad.length] })) : f);
+  const live = play(A, config(), frames);
+  const out = A.replay(JSON.parse(JSON.stringify(A.encodeReplay(config(), frames))));
+  assert.deepEqual(out, { result: null, finalHash: A.hash(live), ticks: 400 });
+});
