@@ -1,0 +1,87 @@
+#!/bin/sh
+# Jolter and Corvan on the real stage under Xvfb + openbox + xcompmgr: they
+# stand on the floor, one gets onto an xterm's top, falls when the xterm is
+# moved away, and Jolter can be dragged with the pointer. Screenshots of each
+# step go to <artifacts>; look at them.
+#
+#   tests/stage/e2e/heroes.sh <bramble binary> <artifacts dir> [display number]
+set -eu
+BIN=$(realpath "$1")
+OUT=$(realpath -m "$2")
+D=":${3:-94}"
+HERE=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+PIDS=""
+cleanup() { for p in $PIDS; do kill "$p" 2>/dev/null || true; done; rm -rf "$WORK"; }
+trap cleanup EXIT INT TERM
+
+Xvfb "$D" -screen 0 1920x1080x24 >/dev/null 2>&1 & PIDS="$PIDS $!"
+sleep 1
+export DISPLAY="$D"
+openbox >/dev/null 2>&1 & PIDS="$PIDS $!"
+xcompmgr >/dev/null 2>&1 & PIDS="$PIDS $!"
+sleep 1
+export HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache"
+"$BIN" >"$OUT/program.log" 2>&1 & PIDS="$PIDS $!"
+LOG="$WORK/data/com.bramble.app/logs/stage.log"
+
+# A user at the desk: the pointer moves now and then, so nobody is "away".
+jiggle() { xdotool mousemove $((100 + $1 % 7)) 100; }
+fail() { echo "FAIL $1"; [ -f "$LOG" ] && cp "$LOG" "$OUT/stage.log"; exit 1; }
+wait_log() { # pattern seconds
+  n=0
+  while [ $n -lt $(($2 * 2)) ]; do
+    jiggle $n
+    if [ -f "$LOG" ] && grep -q -- "$1" "$LOG"; then return 0; fi
+    sleep 0.5; n=$((n + 1))
+  done
+  return 1
+}
+shot() { import -window root "$OUT/$1.png"; }
+where() { node "$HERE/find.mjs" "$OUT/$1.png" | grep "^$2 "; }
+
+wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start"
+wait_log "hero-corvan: .* started: screen" 30 || fail "Corvan did not start"
+sleep 2
+shot floor
+J=$(where floor j) || true
+case "$J" in *bottom\ 10[67]?*) echo "PASS Jolter on the floor: $J";; *) fail "Jolter not on the floor: $J";; esac
+C=$(where floor c) || true
+case "$C" in *bottom\ 10[67]?*) echo "PASS Corvan on the floor: $C";; *) fail "Corvan not on the floor: $C";; esac
+
+xterm -geometry 80x20+500+650 -title bramble-e2e-term >/dev/null 2>&1 & PIDS="$PIDS $!"
+sleep 1
+TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
+wait_log "walk: .* on window $TERM_ID" 120 || fail "nobody got onto the xterm"
+sleep 1
+shot on-window
+WHO=$(grep "walk: .* on window $TERM_ID" "$LOG" | head -1 | cut -d: -f1)
+echo "PASS $WHO on the xterm's top"
+
+xdotool windowmove "$TERM_ID" 1300 150
+wait_log "$WHO: .* fall: the window jumped away" 10 || fail "$WHO did not fall when the xterm moved"
+sleep 0.2
+shot falling
+wait_log "$WHO: .* fall: landed on the floor" 10 || fail "$WHO did not land"
+echo "PASS $WHO fell when the xterm moved away"
+
+# He keeps walking: find him right before each try.
+dragged=no
+for try in 1 2 3 4 5; do
+  shot before-drag
+  J=$(where before-drag j) || { sleep 1; continue; }
+  X=$(echo "$J" | cut -d' ' -f2)
+  Y=$(( $(echo "$J" | cut -d' ' -f3) + 20 ))
+  xdotool mousemove "$X" "$Y"; sleep 0.12
+  xdotool mousedown 1; sleep 0.1
+  for k in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((X - 30 * k)) $((Y - 40 * k)); sleep 0.05; done
+  sleep 0.4
+  if [ "$(grep -c "hero-jolter: .* drag$" "$LOG")" -gt 0 ]; then shot drag; xdotool mouseup 1; dragged=yes; break; fi
+  xdotool mouseup 1; sleep 1
+done
+[ $dragged = yes ] || fail "Jolter was not dragged"
+wait_log "hero-jolter: .* fall: let go" 5 || fail "Jolter was not let go"
+wait_log "hero-jolter: .* fall: landed on" 10 || fail "Jolter did not land after the drag"
+echo "PASS Jolter dragged and dropped"
+cp "$LOG" "$OUT/stage.log"
