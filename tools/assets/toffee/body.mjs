@@ -18,7 +18,7 @@ export const MOUTH = 'mouth';
 const D = {
   Spine_base: [0, 0.335, -0.19], spine_01: [0, 0.345, -0.1], spine_02: [0, 0.35, -0.01], spine_03: [0, 0.352, 0.08], spine_04: [0, 0.35, 0.16],
   neck: [0, 0.37, 0.225], head: [0, 0.43, 0.295], headTip: [0, 0.425, 0.44],
-  mouth: [0, 0.392, 0.392], eye: [0.032, 0.45, 0.377], ear1: [0.04, 0.487, 0.318], ear2: [0.058, 0.548, 0.306],
+  mouth: [0, 0.392, 0.392], eye: [0.031, 0.452, 0.391], ear1: [0.04, 0.487, 0.318], ear2: [0.058, 0.548, 0.306],
   tail: [[0, 0.35, -0.265], [0, 0.366, -0.33], [0, 0.396, -0.376], [0, 0.436, -0.404], [0, 0.48, -0.418], [0, 0.522, -0.422]],
   hipF: [0.055, 0.315, 0.18], legF: [0.06, 0.18, 0.125], footF: [0.06, 0.05, 0.185], clawF: [0.06, 0.012, 0.222],
   hipB: [0.06, 0.31, -0.2], legB: [0.065, 0.19, -0.125], footB: [0.065, 0.085, -0.255], clawB: [0.065, 0.012, -0.19],
@@ -119,7 +119,7 @@ export function pieces() {
   out.push(T(ellipsoid('nose', ['head'], { c: s([0, 0.425, 0.417]), r: sc([0.011, 0.0075, 0.007]), segs: 10, rings: 6 }).rigid('head'), 'nose', 0));
   const sided = [];
   sided.push(T(ellipsoid('cheek', ['head'], { c: s([0.038, 0.414, 0.352]), r: sc([0.042, 0.036, 0.044]), segs: 16, rings: 10 }).rigid('head'), 'cheek', 1, back));
-  sided.push(T(ellipsoid('eye', ['eye.L'], { c: P.eye, r: sc([0.016, 0.018, 0.011]), rot: [0, 28, 0], segs: 16, rings: 10 }).rigid('eye.L'), 'eye', 0));
+  sided.push(T(ellipsoid('eye', ['eye.L'], { c: P.eye, r: sc([0.018, 0.02, 0.012]), rot: [0, 28, 0], segs: 16, rings: 10 }).rigid('eye.L'), 'eye', 0));
   const ear = lathe('ear', ['ear_1.L', 'ear_2.L'], { origin: s([0.04, 0.482, 0.32]), axis: V(D.ear2).sub(V([0.04, 0.482, 0.32])).toArray(), profile: [[0.034 * S, 0], [0.024 * S, 0.03 * S], [0.012 * S, 0.055 * S], [0.002 * S, 0.072 * S]], side: [1, 0, 0.25], sz: 0.55, segs: 12, capStart: true });
   sided.push(T(ear.rigid({ 'ear_1.L': 0.6, 'ear_2.L': 0.4 }), 'ear', 0.4, () => [0, 1, 0]));
   // front leg

@@ -82,11 +82,12 @@ export function painter(coat) {
     if (tag === 'card') {
       // hairs across the card, thinning to their tips (v 1 at the root)
       let s = 0;
-      for (let k = 0; k < 5; k++) {
-        const cx = 0.1 + 0.8 * hash2(k + 11 * pc.cell.length, 3);
-        s = Math.max(s, Math.exp(-(((u - cx) / 0.11) ** 2)));
+      const seed = Number(pc.cell.slice(4)) || 0;
+      for (let k = 0; k < 9; k++) {
+        const cx = 0.08 + 0.84 * hash2(k + 17 * seed, 3), len = 0.45 + 0.55 * hash2(k + 17 * seed, 5);
+        s = Math.max(s, Math.exp(-(((u - cx) / 0.05) ** 2)) * sstep(1 - len, 1 - len + 0.3, v));
       }
-      alpha = Math.round(255 * Math.min(1, s * 1.25) * sstep(-0.1, 0.75, v));
+      alpha = Math.round(255 * Math.min(1, s * 1.3));
     }
     return [...col, alpha];
   };
