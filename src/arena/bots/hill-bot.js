@@ -30,9 +30,9 @@
       return { b };
     };
 
-    function rivalsInReach(s, me, margin) {
-      return s.players.some((q, j) => j !== seat && !(margin && q.kb > 0) &&
-        Math.abs(q.x - me.x) < Hill.SHOVE_W - margin && Math.abs(q.y - me.y) < Hill.SHOVE_H);
+    function rivalIn(s, me, across, flyingToo) {
+      return s.players.some((q, j) => j !== seat && (flyingToo || !(q.kb > 0)) &&
+        Math.abs(q.x - me.x) < across && Math.abs(q.y - me.y) < Hill.SHOVE_H);
     }
 
     function input(s) {
@@ -44,11 +44,11 @@
       }
       const standing = me.gnd !== AIR;
       const steady = standing && !(me.kb > 0) && me.stun === 0 && !(last & PW);
-      if (steady && m.sc[seat] === 0 && rivalsInReach(s, me, 128)) {
+      if (steady && m.sc[seat] === 0 && rivalIn(s, me, Hill.SHOVE_W - 128, false)) {
         shoved = true;
         return send(PW);
       }
-      if (K.power === "door" && steady && !rivalsInReach(s, me, 0) && !m.next && m.hill >= 0) {
+      if (K.power === "door" && steady && !rivalIn(s, me, Hill.SHOVE_W, true) && !m.next && m.hill >= 0) {
         const pw = me.pw;
         if (me.gnd === m.hill && pw.st === 0 && pw.cd === 0) return send(PW);
         if (pw.st === 1 && pw.a === m.hill && me.gnd !== m.hill) return send(PW);

@@ -72,6 +72,13 @@
     return z;
   }
 
+  // The rules name the arena's windows by index; a desk without all nine would break them.
+  function arenaDesk(course, seed) {
+    const desk = resolveArena(course, seed);
+    if (desk.windows.length <= ARENA.T3) throw new Error("arena: the desk needs the nine arena windows");
+    return desk;
+  }
+
   function setup(state, course, K) {
     const n = state.players.length;
     state.m = {
@@ -210,7 +217,7 @@
     view,
     won,
     score: (state, i) => state.m.pts[i],
-    arena: (course, seed) => resolveArena(course, seed),
+    arena: arenaDesk,
     dragTop: (state) => state.m.top,
     timeLeft: (state) => Math.max(0, MATCH - state.tick),
   });

@@ -85,6 +85,13 @@
     d.gnd = post.w;
   }
 
+  // The rules name the arena's windows by index; a desk without all nine would break them.
+  function arenaDesk(course, seed) {
+    const desk = resolveArena(course, seed);
+    if (desk.windows.length <= ARENA.T3) throw new Error("arena: the desk needs the nine arena windows");
+    return desk;
+  }
+
   function setup(state, course, K) {
     const T3 = state.windows[ARENA.T3];
     state.m = {
@@ -202,7 +209,7 @@
     result,
     view,
     score: (state, i) => state.m.wins[i],
-    arena: (course, seed) => resolveArena(course, seed),
+    arena: arenaDesk,
     dragFor: (state, i) => (state.m && state.m.att !== undefined && i !== state.m.att ? DEF_DRAG : DRAG),
     frozen: (state) => state.m.pause > 0,
     timeLeft: (state) => (state.m.over || state.m.pause > 0 ? 0 : ROUND - state.m.rt),

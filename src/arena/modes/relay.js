@@ -86,6 +86,13 @@
     give(state, m.teams[m.hold][1], "start");
   }
 
+  // The rules name the arena's windows by index; a desk without all nine would break them.
+  function arenaDesk(course, seed) {
+    const desk = resolveArena(course, seed);
+    if (desk.windows.length <= ARENA.T3) throw new Error("arena: the desk needs the nine arena windows");
+    return desk;
+  }
+
   function setup(state, course, K) {
     const teams = teamsOf(state.players);
     state.m = {
@@ -208,7 +215,7 @@
     view,
     won,
     score: (state, i) => state.m.pts[state.players[i].team],
-    arena: (course, seed) => resolveArena(course, seed),
+    arena: arenaDesk,
     checkPlayers: (players) => void teamsOf(players),
     frozen: (state) => state.m.pause > 0,
     timeLeft: (state) => (state.m.over || state.m.pause > 0 ? 0 : ROUND - state.m.rt),

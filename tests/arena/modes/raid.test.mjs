@@ -111,3 +111,14 @@ test("the carried item rides above its carrier and the view names it", () => {
   assert.deepEqual(v.round, { n: 1, best: 3, attacker: "p0", defender: "p1", wins: { p0: 0, p1: 0 }, pauseTicks: 0 });
   assert.deepEqual(v.exit, { x: 0, y: 852, w: 72 });
 });
+
+test("the arena modes refuse a desk without the nine arena windows", () => {
+  const small = { windows: [{ x: 100, y: 500, w: 200, h: 100, z: 1 }] };
+  const players = (n) => ["pipa", "toffee", "jolter", "corvan"].slice(0, n).map((kit, i) => ({ id: "p" + i, kit, team: i % 2 }));
+  for (const [mode, n] of [["raid", 2], ["hill", 3], ["relay", 4]]) {
+    assert.throws(() => sim.createMatch({ mode, seed: 1, course: small, players: players(n) }),
+      { message: "arena: the desk needs the nine arena windows" }, mode);
+  }
+  assert.throws(() => sim.createMatch({ mode: "raid", seed: 1, course: "stairs", players: players(2) }),
+    { message: "arena: generated from the seed or a course object" });
+});
