@@ -79,3 +79,24 @@ test("a banned pattern is never planned from that point again", () => {
   assert.ok(seen.length >= 2, seen.join());
   assert.equal(new Set(seen).size, seen.length);
 });
+
+test("a bot that lands elsewhere than its plan expected bans that pattern from that point", () => {
+  const s = sim.createMatch(config("stairs", "corvan"));
+  const bot = Bot.createBot(s, 0);
+  bot.plan(s);
+  // Make every landing look as if it reached the flag's platform: the plans now expect
+  // landings that the real jumps do not make.
+  const G = bot.graph;
+  const flagW = s.m.flag.w;
+  const F = G.plats.findIndex((p) => p.w === flagW);
+  const fx = s.windows[flagW].x + s.m.flag.ox;
+  for (const list of G.edges) for (const e of list) if (!e.goal && e.to !== F) Object.assign(e, { to: F, x: fx });
+  let t = 0;
+  while (bot.bans.size === 0 && t++ < 1500) sim.step(s, [bot.input(s)]);
+  assert.ok(bot.bans.size > 0, "a ban after the first wrong landing");
+  for (let k = 0; k < 200; k++) {
+    const act = bot.plan(s);
+    if (act && act.node >= 0) assert.equal(bot.bans.has(act.node + ":" + act.pat), false);
+    sim.step(s, [bot.input(s)]);
+  }
+});
