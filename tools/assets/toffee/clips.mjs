@@ -31,11 +31,13 @@ const CROUCH = pose({ drop: 0.1, dz: 0.0, pitch: 3, b: B(tailDown, { spine_04: [
 const TUCK = pose({ drop: 0.165, dz: 0.02, pitch: 0, b: B(tailDown, { neck: [-10, 0, 0], head: [10, 0, 0], 'ear_1.L': [-15, 0, 12], 'ear_1.R': [-15, 0, -12] }), paws: { fL: [0, 0, -0.03, -20], fR: [0, 0, -0.03, -20], bL: [0.02, 0, 0.1, -30], bR: [0.02, 0, 0.1, -30] } });
 const BELLY = pose({ drop: 0.245, dz: 0.01, pitch: 0, b: B(tailFloor(-1), { spine_04: [-4, 0, 0], neck: [-20, 0, 0], head: [14, 0, 0] }), paws: { fL: [-0.005, 0, 0.08, -60], fR: [-0.005, 0, 0.08, -60], bL: [0.05, 0, 0.16, -50], bR: [0.05, 0, 0.16, -50] } });
 const SIDE = (() => {
-  const p = pose({ noIk: true, drop: 0.262, dz: 0.0, roll: 84, b: B(tailFloor(-1), {
+  // Rolled onto her right side: a bend toward her belly now lies along the floor.
+  const p = pose({ noIk: true, drop: 0.262, dz: 0.0, roll: 84, b: {
+    tail_01: [-30, 0, 0], tail_02: [-22, 0, 0], tail_03: [-18, 0, 0], tail_04: [-14, 0, 0], tail_05: [-10, 0, 0],
     neck: [-10, 0, -40], head: [8, 0, -30],
-    'hip_f.L': [-35, 0, 0], 'leg_f.L': [20, 0, 0], 'hip_f.R': [-50, 0, 0], 'leg_f.R': [30, 0, 0],
-    'hip_b.L': [25, 0, 0], 'leg_b.L': [-15, 0, 0], 'hip_b.R': [10, 0, 0], 'leg_b.R': [-10, 0, 0],
-  }) });
+    'hip_f.L': [-22, 0, 6], 'leg_f.L': [25, 0, 0], 'hip_f.R': [-30, 0, -4], 'leg_f.R': [30, 0, 0],
+    'hip_b.L': [22, 0, 6], 'leg_b.L': [-25, 0, 0], 'hip_b.R': [12, 0, -4], 'leg_b.R': [-20, 0, 0],
+  } });
   return p;
 })();
 

@@ -50,6 +50,6 @@ export async function files({ clips = true } = {}) {
     doc.getRoot().listNodes().find((n) => n.getName() === 'Arm_Cat').setExtras({ mouth: MOUTH });
   });
   const out = { 'catsimple_fur.glb': glb, 'coats/normal.webp': await encode.webp(normalMap(1024), 1024, { alpha: false, quality: 82 }) };
-  for (const [id, file] of Object.entries(COATS)) out[file] = await encode.webp(coatTexture(list, sh, id, 1024), 1024);
+  for (const [id, file] of Object.entries(COATS)) out[file] = await encode.webp(coatTexture(list, sh, id, 1024), 1024, { quality: 92 });
   return out;
 }
