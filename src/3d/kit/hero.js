@@ -778,7 +778,7 @@ export function startHero(cfg, deps) {
       if (hero.greetDue) { hero.greetDue = false; log('greet skipped: the user picked a command'); }
     }
     if (word === 'state') { log(`state: mode ${hero.mode}, support ${hero.support ? hero.support.kind : 'none'}, clip ${hero.clip}, x ${hero.pos.x.toFixed(0)} y ${hero.pos.y.toFixed(0)}`); return; }
-    if (word === 'perf') { log(`perf: ${hero.frames} frames, ${hero.errors} errors`); return; }
+    if (word === 'perf') { log(perfLine()); return; }
     if (word === 'away') { hero.away.away = true; hero.away.awaySince = hero.clock; hero.away.maxIdle = fin(+arg) ? +arg : 91; log('user away (pretend)'); return; }
     if (hero.mode === 'fall' || hero.mode === 'drag' || hero.mode === 'wall' || hero.support?.kind === 'air') {
       if (word !== 'home') { log(`busy: ${hero.support?.kind === 'air' ? 'leaping' : hero.mode}`); return; }
@@ -977,6 +977,8 @@ export function startHero(cfg, deps) {
       if (apart) apart.mine(hero.click, hero.pos.x, hero.pos.y);
     }
   }
+  const perf = { step: 0, steps: 0, render: 0, draws: 0, told: false };
+  const perfLine = () => `perf: ${perf.steps} frames, step ${(perf.step / Math.max(1, perf.steps)).toFixed(2)} ms, render ${(perf.render / Math.max(1, perf.draws)).toFixed(2)} ms per frame, ${perf.draws} drawn, ${hero.errors} errors`;
   // The behaviour steps on its timer; the picture is handed to the web view
   // on its own refresh, so it never composites a half-made canvas.
   let drawAsked = false;
@@ -986,8 +988,11 @@ export function startHero(cfg, deps) {
     win.requestAnimationFrame(() => {
       drawAsked = false;
       try {
+        const r0 = win.performance.now();
         showView();
         renderer.render(scene, camera);
+        perf.render += win.performance.now() - r0;
+        perf.draws += 1;
       } catch (e) {
         hero.errors += 1;
       } finally {
@@ -1004,6 +1009,8 @@ export function startHero(cfg, deps) {
     try {
       if (rig) rig.undo(); // a frame that was never drawn
       step(dt);
+      perf.step += win.performance.now() - begin0;
+      perf.steps += 1;
       draw();
     } catch (e) {
       if (rig) rig.undo();
@@ -1014,6 +1021,7 @@ export function startHero(cfg, deps) {
         log(`error in a frame (${hero.errors} so far): ${e && e.message ? e.message : e} ${stack}`);
       }
     }
+    if (!perf.told && hero.clock >= 60) { perf.told = true; log(perfLine()); }
     const fps = hero.away.away ? 24 : 30;
     const took = win.performance.now() - begin0;
     win.setTimeout(frame, Math.max(1, 1000 / fps - took));
