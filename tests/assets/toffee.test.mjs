@@ -182,3 +182,22 @@ test('whisker cards in their island, eyes on their own bones, coats and normal m
     if (f !== 'normal.webp') assert.ok(m.hasAlpha, `${f} keeps the fur cards' alpha`);
   }
 });
+
+test('flight clips: lengths of the head-room profiles, head room and reach near her flight tables', async () => {
+  const { body, clips, U, bind } = await ctx;
+  const cz = (bind.min.z + bind.max.z) / 2;
+  const bones = [...body.bones.values()].filter((b) => b.isBone);
+  // [clip, bins of 0.02 s, highest head room in the tables (pt)]
+  for (const [n, bins, top] of [['JumpAir_horiz', 30, 83.8], ['JumpAir_up_F', 49, 105.1], ['JumpAir_up', 29, 146], ['JumpAir_low_F', 49, 146]]) {
+    const c = clips.get(n);
+    assert.equal(Math.round(c.duration / 0.02), bins, `${n} lasts ${c.duration} s`);
+    let high = 0, ahead = 0;
+    for (let t = 0; t <= c.duration; t += 0.02) {
+      body.pose(c, t);
+      for (const b of bones) { const p = b.getWorldPosition(new THREE.Vector3()); high = Math.max(high, p.y * U); ahead = Math.max(ahead, (p.z - cz) * U); }
+    }
+    assert.ok(high < top + 20 && high > 60, `${n}: head room ${high.toFixed(0)} pt against ${top}`);
+    if (n !== 'JumpAir_up') assert.ok(ahead < 0.92 * CAT_PX + 10, `${n}: reach ahead ${ahead.toFixed(0)} pt`);
+  }
+  for (const [n, min] of [['JumpStart_F_IP', 0.32], ['JumpStart_place_IP', 0.3]]) assert.ok(clips.get(n).duration >= min, `${n} outlasts the page's ${min} s spring`);
+});
