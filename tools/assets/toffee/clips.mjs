@@ -86,7 +86,7 @@ function idles() {
   const pawUp = (k) => pose({ drop: 0.02, pitch: -6, b: B(tailRest, { neck: [30, -10, 0], head: [26, -18, -10] }), paws: { fL: [0.0, 0.13 + k * 0.02, 0.07, -80] } });
   c.push(once('Lick', 3.0, [[0, I0], [0.5, pawUp(0)], [0.8, withB(pawUp(1), { head: [8, 0, 0] })], [1.1, pawUp(0)], [1.4, withB(pawUp(1), { head: [8, 0, 0] })], [1.7, pawUp(0)], [2.0, withB(pawUp(1), { head: [8, 0, 0] })], [2.5, pose({ b: tailRest, paws: { fL: [0, 0.02, 0.02, 30] } })], [3.0, I0]]));
   // a scratch behind the ear with a hind paw, half sat down
-  const scr = (k) => { const p = pose({ drop: 0.12, dz: 0.02, pitch: -20, b: B(tailFloor(1), { neck: [14, 0, 30], head: [10, 20, 30], 'hip_b.L': [-85 - k * 12, 0, 25], 'leg_b.L': [30 + k * 20, 0, 0], 'foot_b.L': [-40, 0, 0] }), free: ['bL'], paws: { fL: [0, 0, -0.02], fR: [0, 0, -0.02], bR: [0.01, 0, 0.16, -40] } }); return p; };
+  const scr = (k) => pose({ drop: 0.2, dz: 0.06, pitch: -34, b: B(tailFloor(1), { neck: [34, 10, 30], head: [22, 30, 36] }), paws: { fL: [0, 0, -0.05], fR: [0, 0, -0.05], bL: [0.03, 0.27 + k * 0.03, 0.29 - k * 0.02, -70], bR: [0.01, 0, 0.22, -40] } });
   const scratch = [[0, I0], [0.55, scr(0)]];
   for (let i = 0; i < 8; i++) scratch.push([0.7 + i * 0.2, scr(i % 2)]);
   scratch.push([2.5, scr(0)], [3.2, I0]);
