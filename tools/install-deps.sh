@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config nodejs npm
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
-  libx11-dev libxss-dev libxext-dev libxrandr-dev
+  libx11-dev libxss-dev libxext-dev libxrandr-dev libxcb1-dev libxcb-screensaver0-dev
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(

@@ -1,18 +1,20 @@
 #include "perches/perches.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "perches/numbers.h"
 
 namespace bramble::perches {
 
-bool perch_window_filter(shell::Desktop& desktop, shell::NativeWindow id, PerchContext& ctx) {
-  auto info = desktop.window_info(id);
+bool perch_window_filter(const shell::WindowReading& window, PerchContext& ctx) {
+  const auto& info = window.info;
+  const shell::NativeWindow id = window.id;
   if (!info) return true;  // gone meanwhile
   if (!info->visible || info->minimized || info->title_length == 0 || info->tool) return true;
   if (ctx.own_windows.count(id) != 0 || (info->pid != 0 && info->pid == ctx.own_pid)) return true;
   if (info->cloaked || info->shell) return true;
-  auto frame = desktop.frame_bounds(id);
+  const auto& frame = window.frame;
   if (!frame) return true;
   if (frame->left < frame->right && frame->top < frame->bottom) {
     ctx.list.push_back({static_cast<std::int64_t>(id), frame->left, frame->top, frame->right, frame->bottom});
@@ -23,8 +25,18 @@ bool perch_window_filter(shell::Desktop& desktop, shell::NativeWindow id, PerchC
 std::vector<PerchCandidate> enumerate_perch_candidates(shell::Desktop& desktop, std::uint32_t own_pid,
                                                        std::unordered_set<shell::NativeWindow> own_windows) {
   PerchContext ctx{own_pid, std::move(own_windows), {}};
-  for (shell::NativeWindow id : desktop.window_stack()) {
-    if (!perch_window_filter(desktop, id, ctx)) break;
+  const auto stack = desktop.window_stack();
+  // Read in batches no larger than the candidates still missing, so that no
+  // window behind the last one kept is ever looked at.
+  std::size_t next = 0;
+  while (next < stack.size()) {
+    const std::size_t room = kMaxCandidates - ctx.list.size();
+    const std::size_t n = std::min({room, std::size_t{32}, stack.size() - next});
+    const std::vector<shell::NativeWindow> batch(stack.begin() + next, stack.begin() + next + n);
+    next += n;
+    for (const auto& w : desktop.read_windows(batch)) {
+      if (!perch_window_filter(w, ctx)) return std::move(ctx.list);
+    }
   }
   return std::move(ctx.list);
 }

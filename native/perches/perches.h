@@ -31,7 +31,7 @@ struct PerchContext {
 
 // Looks at one window of the enumeration and appends it when a companion can
 // use it; false once the list is full and the enumeration should stop.
-bool perch_window_filter(shell::Desktop& desktop, shell::NativeWindow id, PerchContext& ctx);
+bool perch_window_filter(const shell::WindowReading& window, PerchContext& ctx);
 
 // The whole enumeration, front to back, at most kMaxCandidates.
 std::vector<PerchCandidate> enumerate_perch_candidates(shell::Desktop& desktop, std::uint32_t own_pid,

@@ -45,6 +45,17 @@ std::uint32_t steady_last_input(std::optional<std::uint32_t> previous, std::uint
 
 namespace bramble::shell {
 
+std::vector<WindowReading> Desktop::read_windows(const std::vector<NativeWindow>& ids) {
+  std::vector<WindowReading> out;
+  out.reserve(ids.size());
+  for (NativeWindow id : ids) {
+    WindowReading r{id, window_info(id), std::nullopt};
+    if (r.info) r.frame = frame_bounds(id);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
 std::optional<std::uint64_t> Shell::native_handle(WindowId) const { return std::nullopt; }
 
 Result<std::unique_ptr<Desktop>> Shell::open_desktop() { return fail("no desktop queries in this shell"); }

@@ -38,6 +38,13 @@ struct FrameBounds {
   bool operator==(const FrameBounds&) const = default;
 };
 
+// One window's attributes and frame, read together.
+struct WindowReading {
+  NativeWindow id = 0;
+  std::optional<TopWindowInfo> info;
+  std::optional<FrameBounds> frame;
+};
+
 struct ActiveWindow {
   NativeWindow id = 0;
   std::uint32_t pid = 0;  // 0 when unknown
@@ -66,6 +73,8 @@ class Desktop {
   // None when the window is gone or cannot be read.
   virtual std::optional<TopWindowInfo> window_info(NativeWindow id) = 0;
   virtual std::optional<FrameBounds> frame_bounds(NativeWindow id) = 0;
+  // Both for each window, in order; a backend may ask for them all at once.
+  virtual std::vector<WindowReading> read_windows(const std::vector<NativeWindow>& ids);
   virtual std::optional<ActiveWindow> active_window() = 0;
 
   virtual std::optional<PointerState> pointer() = 0;

@@ -229,6 +229,7 @@ bool StageLoop::read_geometry(shell::WindowId win) {
   g.seam_left = seams.first;
   g.seam_right = seams.second;
   m_.geometry = g;
+  m_.screen_call = stage_screen_call(g);
   return true;
 }
 
@@ -270,6 +271,7 @@ void StageLoop::tick() {
     m_.let_go_count = 0;
     m_.candidates_found = false;
     m_.geometry.reset();
+    m_.screen_call.reset();
     if (!read_geometry(win)) return;
   } else if (!m_.geometry || tick % 40 == 0) {
     if (!read_geometry(win)) return;
@@ -460,9 +462,9 @@ void StageLoop::sends(shell::WindowId win, const std::vector<std::string>& out, 
   send_cached(win, m_.sent.cast, "window.stageCast && stageCast([" + cast + "])");
 
   bool screen_sent = false;
-  if (auto screen = stage_screen_call(g); screen && *screen != m_.sent.screen) {
-    send(win, *screen);
-    m_.sent.screen = std::move(*screen);
+  if (m_.screen_call && *m_.screen_call != m_.sent.screen) {
+    send(win, *m_.screen_call);
+    m_.sent.screen = *m_.screen_call;
     screen_sent = true;
   }
 

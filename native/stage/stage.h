@@ -70,6 +70,7 @@ struct StageLoopState {
   std::uint64_t tick = 0;
   std::optional<std::uint64_t> seen_generation;
   std::optional<StageGeometry> geometry;
+  std::optional<std::string> screen_call;  // made with the geometry
   struct Sent {
     std::string cast, screen, windows, dark, arena;
   } sent;

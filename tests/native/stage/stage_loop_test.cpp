@@ -55,6 +55,14 @@ class StageLoopTest : public testing::Test {
     while (loop_.memory().tick % m != 0);
   }
 
+  // Another of our windows, shown.
+  Result<shell::WindowId> open_other(std::string label, std::string page) {
+    shell::WebWindowSpec spec;
+    spec.label = std::move(label);
+    spec.page = std::move(page);
+    return shell_.open_web_window(spec);
+  }
+
   std::optional<shell::WindowId> stage() const { return shell_.find_window("stage"); }
   const FakeShell::Window& win() const { return *shell_.window(*stage()); }
 
@@ -227,7 +235,7 @@ TEST_F(StageLoopTest, IdleKeysDarkAndArenaCadences) {
   EXPECT_EQ(fresh_count("window.stageDark && stageDark(true)"), 1);
 
   // The arena window in front, checked every fifth tick.
-  auto arena = shell_.open_web_window({"arena", "arena/arena.html", "Bramble Arena"});
+  auto arena = open_other("arena", "arena/arena.html");
   ASSERT_TRUE(arena);
   desk_.active = shell::ActiveWindow{*shell_.native_handle(*arena), kOwnPid};
   step_to_multiple(5);
@@ -394,7 +402,7 @@ TEST_F(StageLoopTest, ClicksAreTakenOverBoxesAndFailedSwitchesRetried) {
   EXPECT_TRUE(win().click_through);
 
   // While the arena is in front only a held companion takes clicks.
-  auto arena = shell_.open_web_window({"arena", "arena/arena.html", "Bramble Arena"});
+  auto arena = open_other("arena", "arena/arena.html");
   desk_.active = shell::ActiveWindow{*shell_.native_handle(*arena), kOwnPid};
   step_to_multiple(5);
   pointer_at(150, 150);
@@ -407,7 +415,7 @@ TEST_F(StageLoopTest, ClicksAreTakenOverBoxesAndFailedSwitchesRetried) {
 }
 
 TEST_F(StageLoopTest, PlayTagLeaseEnds) {
-  auto bar = shell_.open_web_window({"team", "team.html?page=cast", "Bramble team"});
+  auto bar = open_other("team", "team.html?page=cast");
   ASSERT_TRUE(bar);
   open_ready();
 
@@ -534,7 +542,7 @@ TEST_F(StageLoopTest, APageLoadedAgainInTheSameWindowGetsEverythingAgain) {
 }
 
 TEST_F(StageLoopTest, AFailingTickLeavesTheWindowClickThroughAndTheBarShown) {
-  auto bar = shell_.open_web_window({"team", "team.html?page=cast", "Bramble team"});
+  auto bar = open_other("team", "team.html?page=cast");
   open_ready();
   tag({1, 1});
   post("rects", nlohmann::json::array({{1400, 1600, 900, 1000}}));
