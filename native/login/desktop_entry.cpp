@@ -24,7 +24,7 @@ std::optional<std::filesystem::path> absolute_env(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr || *v == '\0') return std::nullopt;
   std::filesystem::path p(v);
-  if (!p.is_absolute()) return std::nullopt;  // the spec of these variables ignores relative values
+  if (!p.is_absolute()) return std::nullopt;  // relative values of these variables are to be ignored
   return p;
 }
 
