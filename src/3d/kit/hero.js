@@ -202,8 +202,24 @@ export function startHero(cfg, deps) {
     while (hero.clock < end && !hero.greetDue) yield;
   }
   function* once(name, fade = 0.25, scale = 1) {
+    // A wave is given to the viewer: turned well away, he faces out first.
+    const turnBack = name === 'wave' && hero.mode === 'life' && Math.abs(hero.yaw) > 0.3 ? hero.yawTo : null;
+    if (turnBack !== null) {
+      hero.yawTo = 0;
+      if (corvan) while (Math.abs(hero.yaw) > 0.05) yield;
+    }
     const len = play(name, fade, scale);
     yield* wait(Math.max(0.05, len - 0.08));
+    if (turnBack !== null) {
+      if (corvan) { yield* wait(0.08); play('idle', 0.25); yield* wait(0.3); }
+      hero.yawTo = turnBack;
+    }
+  }
+  // A short look at a point (a window glance), standing in idle.
+  function* lookAt(x, y, t) {
+    if (look) look.glance = { kind: 'window', point: [x, y, 0.4 * PX], until: hero.clock + t + 0.3 };
+    play('idle', 0.25);
+    yield* waitG(t);
   }
 
   function postPoll() {
@@ -294,6 +310,7 @@ export function startHero(cfg, deps) {
     return 1;
   }
   function fall(why, vx = 0, vy = 0) {
+    hero.falls = (hero.falls || 0) + 1;
     run(corvan ? corvanFall(why) : jolterFall(why, vx, vy));
   }
   function* jolterFall(why, vx, vy) {
@@ -737,7 +754,11 @@ export function startHero(cfg, deps) {
     const c = hero.clock;
     hero.clicks = hero.clicks.filter((t) => c - t <= 2);
     hero.clicks.push(c);
-    if (hero.seated) hero.seated = false;
+    if (hero.seated) {
+      hero.seated = false;
+      if (has('ledge_sit_exit')) yield* once('ledge_sit_exit', 0.2);
+      hero.yawTo = hero.face * LIFE_YAW;
+    }
     if (hero.clicks.length >= 3) {
       hero.clicks = [];
       if (corvan) {
@@ -970,6 +991,14 @@ export function startHero(cfg, deps) {
     if (pel && hd) hero.axis = Math.atan2(-(hd.x - pel.x), hd.y - pel.y);
     if (look) lookStep(look, rig, { clock: hero.clock, dt, allowed: lookAllowed(), cat: hero.cat, clip: hero.clip, viewerClip, px: PX });
     fit();
+    if (corvan && hero.clock - (hero.perchT || 0) >= 5) {
+      hero.perchT = hero.clock;
+      const s0 = hero.support;
+      const room = s0 && s0.kind === 'win' ? Math.round(hero.scr.h - hero.scr.menu - s0.top) : Math.round(hero.scr.h - hero.scr.menu - hero.pos.y);
+      const covered = s0 && s0.kind === 'win' && !curSeg();
+      const near = apart ? apart.touching() : [];
+      log(`perch: ${s0 ? (s0.kind === 'win' ? `window ${s0.id}` : s0.kind) : 'none'}, mode ${hero.mode}, clip ${hero.clip}, head room ${room} pt, ${covered ? 'covered' : 'clear'}, touching ${near.length ? near.join(', ') : 'nobody'}, ${hero.falls || 0} falls, ${hero.errors} errors`);
+    }
     rectT += dt;
     if (rectT >= 0.1 && hero.click) {
       rectT = 0;
@@ -1055,7 +1084,7 @@ export function startHero(cfg, deps) {
     frame();
   }
 
-  const api = { hero, log, post, play, run, once, wait, waitG, goTo, turnTo, fall, life, has };
+  const api = { hero, log, post, play, run, once, wait, waitG, goTo, turnTo, fall, life, has, lookAt, bounds, curSeg };
 
   // ---- load ----
   (async () => {
