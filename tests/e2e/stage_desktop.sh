@@ -10,6 +10,7 @@ harness=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  wmctrl -n 1 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -61,20 +62,44 @@ frame() {
   xwininfo -id "$w" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
-# Each xterm's box is its frame, in page points y up.
-for id in "$a" "$b"; do
-  read -r fx fy fw fh < <(frame "$id")
-  want="[$id,$fx,$((fx + fw)),$((sh - fy)),$((sh - fy - fh))]"
+# Whether a stageWindows list holds the window with its frame's box (page
+# points, y up), or, with "absent", does not hold it at all.
+box_of() {
+  local fx fy fw fh
+  read -r fx fy fw fh < <(frame "$1")
+  echo "[$1,$fx,$((fx + fw)),$((sh - fy)),$((sh - fy - fh))]"
+}
+holds() {
   node -e '
-    const [list, want] = [JSON.parse(process.argv[1]), JSON.parse(process.argv[2])];
+    const [list, want, absent] = [JSON.parse(process.argv[1]), JSON.parse(process.argv[2]), process.argv[3]];
     const w = list.find((x) => x.id === want[0]);
+    if (absent) process.exit(w ? 1 : 0);
     const got = w && [w.id, w.x0, w.x1, w.top, w.bottom];
-    if (!w || w.app !== "" || JSON.stringify(got) !== JSON.stringify(want)) {
-      console.error("got", JSON.stringify(got), "want", JSON.stringify(want));
-      process.exit(1);
-    }' "$last" "$want" || die "window $id does not match its frame"
+    if (!w || w.app !== "" || JSON.stringify(got) !== JSON.stringify(want)) process.exit(1);
+  ' "$1" "$2" "${3:-}"
+}
+# Waits up to 5 s for a stageWindows list with window $1 at its frame (which
+# may still be settling), or, with "absent", without it.
+wait_list() {
+  local list
+  for _ in $(seq 50); do
+    list=$(grep '^PAGE windows ' "$work/page.log" | tail -n1 | sed 's/^PAGE windows //')
+    holds "$list" "$(box_of "$1")" "${2:-}" && return 0
+    sleep 0.1
+  done
+  echo "last list: $list, frame $(box_of "$1")" >&2
+  return 1
+}
+for id in "$a" "$b"; do
+  holds "$last" "$(box_of "$id")" || die "window $id: $last is not $(box_of "$id")"
 done
 echo "stage desktop: stageWindows boxes match xwininfo frames"
+
+# Moved by the window manager: the next reading has the new frame.
+xdotool windowmove --sync "$a" 260 210
+sleep 0.3
+wait_list "$a" || die "the moved xterm's new frame never arrived"
+echo "stage desktop: a moved window arrives with its new frame"
 
 # A press outside the body box goes through the stage to xterm B.
 xdotool windowactivate --sync "$a"
@@ -117,3 +142,14 @@ case "$inside" in srgb\(255,255,255\)|white|srgb\(0,0,0\)|black) ;; *) die "insi
   case "$inside" in srgb\(255,255,255\)|white) ;; *) die "xterm A does not show through the stage ($inside)" ;; esac
 }
 echo "stage desktop: the screenshot shows the page's marks over the xterms, which show through elsewhere"
+
+# Minimised, and on another desktop: no perch; back: a perch again.
+xdotool windowminimize --sync "$b"
+wait_list "$b" absent || die "a minimised xterm is still listed"
+xdotool windowactivate --sync "$b"
+wait_list "$b" || die "the restored xterm is not listed again"
+wmctrl -n 2
+wmctrl -i -r "$b" -t 1
+wait_list "$b" absent || die "an xterm on another desktop is still listed"
+wait_list "$a" || die "the xterm on this desktop went missing"
+echo "stage desktop: minimised windows and windows on another desktop are no perches"
