@@ -253,7 +253,7 @@
       frame, kind: ROSTER[id], rect: null, grab: false, poll: false, ready: false,
       apart: null, dance: null, guest: null, door: null, branch: null,
       chill: null, lastChill: '', homeOff: false, lastChase: '', lastTag: '',
-      born: t, reloaded: false, watched: false, lastPost: 0,
+      born: t, added: t, reloaded: false, watched: false, lastPost: 0,
     };
   }
 
@@ -581,7 +581,7 @@
       if (nextAlive <= t) nextAlive = t + ALIVE_MS;
       for (const id of order) {
         const s = pets[id];
-        const quiet = Math.round((t - (s.lastPost || s.born)) / 1000);
+        const quiet = Math.round((t - (s.lastPost || s.added)) / 1000);
         log(`stage: ${id} alive, ${s.ready ? 'ready' : 'not ready'}, quiet ${quiet} s`);
       }
     }
