@@ -177,6 +177,8 @@ export function startHero(cfg, deps) {
     hero.flight = null;
     hero.rollKeep = false;
     if (apart) apart.release();
+    const dp = win.dancePeer;
+    if (dp && dp.dancing()) { dp.cancel(); log('dance: cancelled, another task took over'); }
     if (corvan) hero.footLock = null;
     postPoll();
     if (why) log(`task: ${why}`);
