@@ -1,8 +1,9 @@
 // Toffee's bundle files: the model with every clip, and her coats.
 import * as THREE from 'three';
+import { Worker } from 'node:worker_threads';
 import { skeleton, pieces, sheet, MOUTH } from './body.mjs';
 import { allClips } from './clips.mjs';
-import { coatTexture, normalMap, encode } from './coat.mjs';
+import { normalMap, encode } from './coat.mjs';
 import { assemble } from '../lib/geom.mjs';
 import { bakeExact as bakeAll } from '../lib/bake.mjs';
 import { writeGlb } from '../lib/gltf.mjs';
@@ -31,10 +32,21 @@ export function model() {
   return { sk, rig, list, sheet: sh, mesh, flow: new Float32Array(flow), furw: new Float32Array(furw) };
 }
 
+// The coats bake in parallel; each worker lays the body out again the same way.
+function coatFile(coat, size, quality) {
+  return new Promise((resolve, reject) => {
+    const w = new Worker(new URL('./coat-worker.mjs', import.meta.url), { workerData: { coat, size, quality } });
+    w.once('message', (buf) => resolve(Buffer.from(buf)));
+    w.once('error', reject);
+    w.once('exit', (code) => { if (code) reject(new Error(`coat ${coat}: worker ended with ${code}`)); });
+  });
+}
+
 export async function files({ clips = true } = {}) {
   const m = model();
-  const { sk, rig, list, sheet: sh } = m;
-  const own = await encode.webp(coatTexture(list, sh, 'live', 512), 512);
+  const { sk, rig } = m;
+  const coats = Promise.all(Object.keys(COATS).map((id) => coatFile(id, 1024, 92)));
+  const own = await coatFile('live', 512, 0);
   const baked = clips ? bakeAll(sk, rig, allClips()).map((c) => ({ ...c, name: PREFIX + c.name })) : [];
   const raw = await writeGlb({
     sk, clips: baked, rootName: 'Arm_Cat', compress: false,
@@ -50,6 +62,7 @@ export async function files({ clips = true } = {}) {
     doc.getRoot().listNodes().find((n) => n.getName() === 'Arm_Cat').setExtras({ mouth: MOUTH });
   });
   const out = { 'catsimple_fur.glb': glb, 'coats/normal.webp': await encode.webp(normalMap(1024), 1024, { alpha: false, quality: 82 }) };
-  for (const [id, file] of Object.entries(COATS)) out[file] = await encode.webp(coatTexture(list, sh, id, 1024), 1024, { quality: 92 });
+  const made = await coats;
+  Object.values(COATS).forEach((file, i) => { out[file] = made[i]; });
   return out;
 }
