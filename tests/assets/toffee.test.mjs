@@ -51,6 +51,15 @@ test('the model: bones by the names the page looks up, one skinned mesh, the fur
   assert.equal(mesh.material.alphaTest, 0.5, 'alpha-cut fur cards');
   assert.equal(mesh.geometry.getAttribute('_flow')?.itemSize, 3);
   assert.equal(mesh.geometry.getAttribute('_furw')?.itemSize, 1);
+  // every furred vertex has a hair direction
+  const flow = mesh.geometry.getAttribute('_flow'), furw = mesh.geometry.getAttribute('_furw');
+  let furred = 0, bad = 0;
+  for (let i = 0; i < flow.count; i++) {
+    if (furw.getX(i) <= 0) continue;
+    furred++;
+    if (Math.abs(Math.hypot(flow.getX(i), flow.getY(i), flow.getZ(i)) - 1) > 0.05) bad++;
+  }
+  assert.ok(furred > flow.count / 2 && bad === 0, `${bad} of ${furred} furred vertices without a unit hair direction`);
   for (const ext of ['EXT_meshopt_compression', 'KHR_mesh_quantization', 'KHR_texture_transform', 'EXT_texture_webp']) assert.ok(gltf.json.extensionsUsed.includes(ext), ext);
 });
 
