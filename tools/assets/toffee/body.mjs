@@ -112,6 +112,9 @@ export function pieces() {
   const spine = ['Spine_base', 'spine_01', 'spine_02', 'spine_03', 'spine_04'];
   const torsoPath = [[0, 0.33, -0.29], [0, 0.336, -0.245], [0, 0.332, -0.16], [0, 0.322, -0.06], [0, 0.322, 0.04], [0, 0.33, 0.125], [0, 0.34, 0.19], [0, 0.352, 0.232]];
   out.push(T(tube('torso', spine, { path: torsoPath.map(s), radii: [0.03, 0.078, 0.09, 0.09, 0.089, 0.088, 0.08, 0.055].map((r) => r * S), segs: 22, sx: 0.74 }), 'torso', 1, back));
+  // a deep chest and a round rump over the straight barrel
+  out.push(T(ellipsoid('chest', ['spine_03', 'spine_04'], { c: s([0, 0.3, 0.15]), r: sc([0.066, 0.098, 0.085]), rot: [12, 0, 0], segs: 20, rings: 12 }), 'torso', 1, back));
+  out.push(T(ellipsoid('rump', ['Spine_base', 'spine_01'], { c: s([0, 0.328, -0.205]), r: sc([0.07, 0.082, 0.085]), segs: 20, rings: 12 }), 'torso', 1, back));
   out.push(T(capsule('neck', ['spine_04', 'neck', 'head'], { a: s([0, 0.345, 0.19]), b: s([0, 0.418, 0.3]), ra: 0.062 * S, rb: 0.052 * S, segs: 16, sx: 0.85 }), 'neck', 1, back));
   out.push(T(ellipsoid('head', ['head'], { c: s([0, 0.438, 0.332]), r: sc([0.07, 0.064, 0.07]), segs: 24, rings: 16 }).rigid('head'), 'head', 1, back));
   out.push(T(ellipsoid('muzzle', ['head'], { c: s([0, 0.404, 0.388]), r: sc([0.036, 0.028, 0.032]), segs: 16, rings: 10 }).rigid('head'), 'muzzle', 0.6, back));
@@ -157,7 +160,7 @@ export function pieces() {
 export function sheet(list) {
   const sh = new Sheet();
   sh.place('whisker', ...WHISKER_ISLAND);
-  const big = { torso: [0.5, 0.3], head: [0.3, 0.22], neck: [0.22, 0.16], tail: [0.3, 0.12], thigh: [0.16, 0.14], cheek: [0.12, 0.1], shoulder: [0.1, 0.1] };
+  const big = { torso: [0.5, 0.3], chest: [0.18, 0.14], rump: [0.16, 0.12], head: [0.3, 0.22], neck: [0.22, 0.16], tail: [0.3, 0.12], thigh: [0.16, 0.14], cheek: [0.12, 0.1], shoulder: [0.1, 0.1] };
   const seen = new Set();
   for (const pc of list) {
     if (seen.has(pc.cell) || pc.cell === 'whisker') continue;
