@@ -52,6 +52,7 @@ window.shoot = async (s, look) => {
   scene.add(new THREE.HemisphereLight(0xffffff, 0x40383c, 1.5));
   const key = new THREE.DirectionalLight(0xfff1e0, 2.6); key.position.set(0.5, 1, 0.9); scene.add(key);
   const fill = new THREE.DirectionalLight(0xdde6ff, 0.8); fill.position.set(-0.8, 0.3, 0.6); scene.add(fill);
+  const front = new THREE.DirectionalLight(0xffffff, 0.9); front.position.set(0.1, -0.3, 1); scene.add(front);
   model.traverse((o) => { if (o.isMesh) o.frustumCulled = false; });
   if (look.coat) {
     const t = await tex('/files/' + s.id + '/' + look.coat);

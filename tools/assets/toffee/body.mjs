@@ -139,10 +139,9 @@ export function pieces() {
   [[0.03, 0.0], [0.1, 0.004], [-0.06, -0.004], [0.18, 0.008]].forEach(([spread, dy], i) => {
     sided.push(whisker(s([0.026, 0.404 + dy - i * 0.002, 0.402]), [1, spread * 0.6 - 0.08, -0.25 - spread], (0.11 - i * 0.008) * S, 0.012 * S));
   });
-  // tufts: cheek ruff, chest, back of the neck, haunches
+  // tufts: the cheek ruff and the haunches
   const n = (x, y, z) => [x, y, z];
   for (let i = 0; i < 4; i++) sided.push(card(s([0.06, 0.425 - i * 0.012, 0.345 - i * 0.008]), [1, -0.35 - i * 0.15, -0.5], 0.035 * S, 0.028 * S, ['head'], n(0.6, 0.2, 0.3)));
-  for (let i = 0; i < 4; i++) sided.push(card(s([0.02 + i * 0.012, 0.3 - i * 0.01, 0.245 - i * 0.01]), [0.3, -1, 0.35], 0.04 * S, 0.03 * S, ['spine_04', 'neck'], n(0.3, 0, 1)));
   for (let i = 0; i < 3; i++) sided.push(card(s([0.07, 0.3 - i * 0.02, -0.2 - i * 0.02]), [0.4, -0.4, -1], 0.035 * S, 0.03 * S, ['Spine_base', 'hip_b.L'], n(1, 0, 0)));
   for (const pc of sided) { out.push(pc); out.push(mirrorCat(pc)); }
   // tail and its tip tuft
