@@ -94,6 +94,11 @@ for id in "$a" "$b"; do
   holds "$last" "$(box_of "$id")" || die "window $id: $last is not $(box_of "$id")"
 done
 echo "stage desktop: stageWindows boxes match xwininfo frames"
+for _ in $(seq 30); do grep -q '^PAGE frame wasm' "$work/page.log" && break; sleep 0.1; done
+grep -q '^PAGE wasm yes' "$work/page.log" || die "WebAssembly does not compile in the stage page"
+grep -q '^PAGE frame wasm yes' "$work/page.log" || die "WebAssembly does not compile in a frame of the stage page"
+grep -q '^PAGE blob image yes' "$work/page.log" || die "a blob: image does not load in the stage page"
+echo "stage desktop: the stage window's policy lets WebAssembly compile and blob: images load, frames included"
 
 # Moved by the window manager: the next reading has the new frame.
 xdotool windowmove --sync "$a" 260 210

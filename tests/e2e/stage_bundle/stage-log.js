@@ -37,5 +37,23 @@ document.addEventListener('mousedown', (e) => {
   const h = screen ? screen.h : window.innerHeight;
   log('press ' + e.clientX + ' ' + (h - e.clientY));
 });
+// The stage window's responses let WebAssembly compile and blob: images
+// load, here and in frames.
+window.__stageLog = log;
+WebAssembly.instantiate(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])).then(
+  () => log('wasm yes'),
+  (e) => log('wasm no ' + e),
+);
+const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2"><rect width="2" height="2"/></svg>';
+const img = new Image();
+img.onload = () => log('blob image yes');
+img.onerror = () => log('blob image no');
+img.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+document.addEventListener('securitypolicyviolation', (e) => log('violation ' + e.violatedDirective));
+const frame = document.createElement('iframe');
+frame.src = 'frame.html';
+frame.style.display = 'none';
+document.body.appendChild(frame);
+
 post('rects', [BODY]);
 post('ready', null);
