@@ -539,9 +539,15 @@ export function startHero(cfg, deps) {
   // ---- life ----
   function* greet() {
     hero.greetDue = false;
+    if (hero.seated) {
+      hero.seated = false;
+      if (has('ledge_sit_exit')) yield* once('ledge_sit_exit', 0.2);
+      hero.yawTo = hero.face * LIFE_YAW;
+    }
     const yawBack = hero.yawTo;
-    hero.yawTo = 0;
+    if (!corvan) hero.yawTo = 0;
     if (corvan) {
+      if (look) look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 0.6 };
       yield* wait(0.4);
       yield* once('wave');
     } else {
@@ -774,7 +780,11 @@ export function startHero(cfg, deps) {
     if (corvan) {
       const r = Math.random();
       if (r < 0.45) yield* once('wave');
-      else if (r < 0.7) { hero.yawTo = 0; yield* wait(1.2); }
+      else if (r < 0.7) {
+        if (look) look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 1.2 };
+        play('idle', 0.25);
+        yield* wait(1.2);
+      }
       else { play('music', 0.25); yield* wait(rnd(2, 3.5)); }
     } else {
       hero.yawTo = hero.face * 0.5;

@@ -66,16 +66,21 @@ shot falling
 wait_log "$WHO: .* fall: landed on the floor" 10 || fail "$WHO did not land"
 echo "PASS $WHO fell when the xterm moved away"
 
-# He keeps walking: find him right before each try.
+# He walks at about 100 pt/s: press only while he stands still (two looks
+# at the same place).
 dragged=no
-for try in 1 2 3 4 5; do
+for try in $(seq 1 30); do
   shot before-drag
-  J=$(where before-drag j) || { sleep 1; continue; }
+  J=$(where before-drag j) || { sleep 0.5; continue; }
+  shot before-drag-2
+  J2=$(where before-drag-2 j) || continue
   X=$(echo "$J" | cut -d' ' -f2)
-  Y=$(( $(echo "$J" | cut -d' ' -f3) + 20 ))
-  xdotool mousemove "$X" "$Y"; sleep 0.12
+  X2=$(echo "$J2" | cut -d' ' -f2)
+  [ $((X - X2)) -le 4 ] && [ $((X2 - X)) -le 4 ] || continue
+  Y=$(( $(echo "$J2" | cut -d' ' -f3) + 20 ))
+  xdotool mousemove "$X2" "$Y"; sleep 0.12
   xdotool mousedown 1; sleep 0.1
-  for k in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((X - 30 * k)) $((Y - 40 * k)); sleep 0.05; done
+  for k in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((X2 - 30 * k)) $((Y - 40 * k)); sleep 0.05; done
   sleep 0.4
   if [ "$(grep -c "hero-jolter: .* drag$" "$LOG")" -gt 0 ]; then shot drag; xdotool mouseup 1; dragged=yes; break; fi
   xdotool mouseup 1; sleep 1
