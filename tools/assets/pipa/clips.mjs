@@ -65,7 +65,7 @@ function ground() {
   sing(TIMES.singing, 'Singing', 8);
   sing(TIMES.sing, 'PipaM_sing', 4);
   c.push(once('PipaM_call', TIMES.call, [[0, I], [0.2, withB(I, B(head(-28, 0, 0), { RigJaw: [30, 0, 0] }))], [0.45, withB(I, B(head(-24, 0, 0), { RigJaw: [6, 0, 0] }))], [0.6, withB(I, B(head(-28, 0, 0), { RigJaw: [28, 0, 0] }))], [1.0, I]]));
-  const preen = (side, k) => pose({ roll: side * 6, b: B(head(40, side * 110, side * 20 * k), side > 0 ? { RigLWing: [0, 0, 12 * k] } : { RigRWing: [0, 0, -12 * k] }) });
+  const preen = (side, k) => pose({ roll: side * 6, b: B(head(60, side * 70, side * 24 * k), side > 0 ? { RigLWing: [0, 0, 12 * k] } : { RigRWing: [0, 0, -12 * k] }) });
   for (const [name, side] of [['Cleaning_L', 1], ['Cleaning_R', -1], ['PipaM_f-preen', 1], ['PipaR_f-preenwing', -1]]) {
     const list = [[0, I], [0.4, preen(side, 0)]];
     for (let i = 0; i < 5; i++) list.push([0.6 + i * 0.3, preen(side, i % 2)]);
