@@ -495,6 +495,14 @@ export function startHero(cfg, deps) {
 
   // ---- Corvan's stand-in step up and down until his doorways come ----
   function* stepTo(target, why) {
+    if (apart) {
+      const seg = target.kind === 'win' ? hero.segs.find((q) => q.id === target.id) : null;
+      const r = seg ? [seg.a + 0.45 * PX, seg.b - 0.45 * PX] : fb();
+      const x = apart.spot(target.x, target.y === undefined ? hero.scr.floor : target.y, r[0], r[1]);
+      if (x === null) { log('step: no room beside another pet there'); return; }
+      target = { ...target, x };
+      apart.claim(x, seg ? seg.top : hero.scr.floor);
+    }
     log(`step: to ${target.kind === 'win' ? `window ${target.id}` : 'the floor'} x ${target.x.toFixed(0)} (${why})`);
     play('idle', 0.2);
     yield* wait(0.3);
