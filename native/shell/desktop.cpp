@@ -56,8 +56,4 @@ std::vector<WindowReading> Desktop::read_windows(const std::vector<NativeWindow>
   return out;
 }
 
-std::optional<std::uint64_t> Shell::native_handle(WindowId) const { return std::nullopt; }
-
-Result<std::unique_ptr<Desktop>> Shell::open_desktop() { return fail("no desktop queries in this shell"); }
-
 }  // namespace bramble::shell

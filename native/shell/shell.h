@@ -176,7 +176,7 @@ class Shell {
   virtual bool is_window_minimized(WindowId id) const = 0;
   // The desktop's handle of the window (an X window id), as Desktop reports
   // windows; none before it is shown.
-  virtual std::optional<std::uint64_t> native_handle(WindowId id) const;
+  virtual std::optional<std::uint64_t> native_handle(WindowId id) const { return std::nullopt; }
   // Outer top-left and inner size in physical pixels, as frame rects and
   // monitors report them.
   virtual Status set_window_position(WindowId id, Point physical) = 0;
@@ -192,7 +192,7 @@ class Shell {
   // desktop cannot tell. Any thread.
   virtual std::optional<std::uint64_t> user_idle_ms() const = 0;
   // The desktop queries of this backend, for one thread's use (desktop.h).
-  virtual Result<std::unique_ptr<Desktop>> open_desktop();
+  virtual Result<std::shared_ptr<Desktop>> open_desktop() { return fail("no desktop queries in this shell"); }
 
   // ---- Pages ------------------------------------------------------------
   // Evaluates a script in the window's page; fire and forget.

@@ -519,7 +519,7 @@ namespace {
 
 struct ThreadStart {
   shell::Shell* shell;
-  std::unique_ptr<shell::Desktop> desktop;
+  std::shared_ptr<shell::Desktop> desktop;
 };
 
 void stage_thread_main(ThreadStart start) {

@@ -355,8 +355,8 @@ class GtkShell final : public Shell {
     return static_cast<std::uint64_t>(info.idle);
   }
 
-  Result<std::unique_ptr<Desktop>> open_desktop() override {
-    return make_x11_desktop([this]() -> std::optional<bool> {
+  Result<std::shared_ptr<Desktop>> open_desktop() override {
+    auto made = make_x11_desktop([this]() -> std::optional<bool> {
       return on_main<std::optional<bool>>([]() -> std::optional<bool> {
         GtkSettings* s = gtk_settings_get_default();
         if (s == nullptr) return std::nullopt;
@@ -365,6 +365,8 @@ class GtkShell final : public Shell {
         return prefer != FALSE;
       });
     });
+    if (!made) return fail(made.error());
+    return std::shared_ptr<Desktop>(std::move(*made));
   }
 
   // ---- Pages ------------------------------------------------------------
