@@ -53,7 +53,10 @@ test("sentences", () => {
 test("the HTTP client against the double", async (t) => {
   const double = await startDouble({ sim: standInSim(), manual: true });
   const store = memoryStore();
-  const api = createApi({ base: double.base + "/", storage: store, timeoutMs: 300 });
+  const api = createApi({ base: double.base + "/", storage: store });
+  // Only the time-out case gets a short limit: on a loaded machine a plain answer can take
+  // longer. Its timer still starts before the double begins to hold the slow answer.
+  const hasty = createApi({ base: double.base, storage: store, timeoutMs: 300 });
   const fails = async (p, code, status, extra = {}) => {
     await assert.rejects(p, (e) => {
       assert.ok(e instanceof ApiError);
@@ -78,7 +81,7 @@ test("the HTTP client against the double", async (t) => {
           () => api.ghost(5), null, ["ghost_locked_until_day_ends", 403]],
         ["a success that is not a record", [S, { status: 200, body: [1, 2] }], () => api.season(), null, ["bad_response", 200]],
         ["a success that is not JSON", [S, { status: 200, raw: "ok" }], () => api.season(), null, ["bad_response", 200]],
-        ["an answer slower than the time-out", [S, { status: 200, body: {}, delayMs: 600 }], () => api.season(), null, ["timeout", 0]],
+        ["an answer slower than the time-out", [S, { status: 200, body: {}, delayMs: 600 }], () => hasty.season(), null, ["timeout", 0]],
         ["an unknown run", null, () => api.ghost("77"), null, ["not_found", 404]],
         ["an unknown profile", null, () => api.profile("nobody_here"), null, ["not_found", 404]],
         ["a season", null, () => api.season(), (v) => assert.equal(v.season, 1)],
