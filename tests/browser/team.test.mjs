@@ -337,6 +337,32 @@ test('the stage state: hidden companions, and answers that change nothing', asyn
   assert.equal(await page.evaluate(() => document.querySelectorAll('.pet .gold').length), 3);
 });
 
+// [dock, window size, upright]
+const WAYS = [
+  ['bottom', { width: 700, height: 82 }, false],
+  ['left', { width: 82, height: 700 }, true],
+];
+const openWay = (path, dock, size) => open(path, { store: { 'quillmote.teamDock': JSON.stringify(dock) }, size });
+
+test('the out dots lie whole inside a Home that fits the length it asked for', async () => {
+  for (const [dock, size] of WAYS) {
+    const page = await openWay('team.html', dock, size);
+    const look = await page.evaluate(() => {
+      const m = document.querySelector('.group-middle');
+      const box = m.getBoundingClientRect();
+      return {
+        dots: Array.from(document.querySelectorAll('.pet .gold')).map((g) => {
+          const b = g.getBoundingClientRect();
+          return b.left >= box.left && b.right <= box.right && b.top >= box.top && b.bottom <= box.bottom;
+        }),
+        fades: [m.classList.contains('fade-start'), m.classList.contains('fade-end')],
+      };
+    });
+    assert.deepEqual(look.dots, [true, true, true, true], `${dock}: no out dot is clipped`);
+    assert.deepEqual(look.fades, [false, false], `${dock}: nothing to scroll`);
+  }
+});
+
 test('chip faces follow the stored colourways', async () => {
   for (const [store, want] of [
     [{}, ['bar-bluebird.webp', 'bar-hero-jolter.webp', 'bar-cat-toffee.webp', 'bar-hero-corvan.webp']],
