@@ -363,6 +363,18 @@ test('the out dots lie whole inside a Home that fits the length it asked for', a
   }
 });
 
+test('a tile switch shows its dot only upright; a plain switch both ways', async () => {
+  for (const [dock, size, upright] of WAYS) {
+    const page = await openWay('team.html?page=settings', dock, size);
+    const dotShown = (l) => page.evaluate((s) => getComputedStyle(document.querySelector(s + ' .dot')).display !== 'none', label(l));
+    assert.equal(await dotShown('Powers'), upright, `${dock}: Powers`);
+    await page.click('[aria-label^="More settings"]');
+    assert.equal(await dotShown('Open at login'), upright, `${dock}: Open at login`);
+    await page.evaluate(() => BrambleBar.go('stay-off'));
+    assert.equal(await dotShown('Over full-screen apps'), true, `${dock}: a plain switch`);
+  }
+});
+
 test('chip faces follow the stored colourways', async () => {
   for (const [store, want] of [
     [{}, ['bar-bluebird.webp', 'bar-hero-jolter.webp', 'bar-cat-toffee.webp', 'bar-hero-corvan.webp']],
