@@ -2,6 +2,10 @@
 // caller checks and the bodies' answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "bar_place/bar_place.h"
 #include "main/app.h"
 #include "main/dispatch.h"
 #include "shell/command_args.h"
@@ -28,6 +32,14 @@ struct Dispatch : ::testing::Test {
     stage = *shell.open_web_window({"stage", "stage.html", "Bramble stage"});
     team = *shell.open_web_window({"team", "team.html?page=home", "Bramble team"});
     arena = *shell.open_web_window({"arena", "arena/arena.html", "Bramble Arena"});
+  }
+  // A drag follower started by team_drag holds this fixture's shell: let it
+  // finish its step before the shell goes.
+  void TearDown() override {
+    while (bar_place::drag_thread_running()) {
+      shell.pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   shell::CommandReply call(shell::WindowId w, const std::string& cmd, const std::string& args) {
     return shell.simulate_page_message(w, R"({"op":"invoke","cmd":")" + cmd + R"(","args":)" + args + "}");
