@@ -203,19 +203,24 @@ void StageLoop::create_window() {
 }
 
 bool StageLoop::read_geometry(shell::WindowId win) {
-  if (auto primary = primary_monitor()) {
-    if (key_.set && !(monitor_key_of(*primary) == key_)) {
-      close_stage(shell_);
-      return false;
+  // One reading of the monitors serves the key, the work area and the seams.
+  const auto monitors = desktop_.monitors();
+  std::optional<shell::MonitorInfo> primary;
+  for (const auto& m : monitors) {
+    if (m.primary) {
+      primary = m;
+      break;
     }
+  }
+  if (primary && key_.set && !(monitor_key_of(*primary) == key_)) {
+    close_stage(shell_);
+    return false;
   }
   auto scale = shell_.window_scale_factor(win);
   if (!scale) return true;
   auto client = shell_.window_client_rect(win);
-  if (!client) return true;
-  auto primary = primary_monitor();
-  if (!primary) return true;
-  auto seams = monitor_seams(*primary, desktop_.monitors());
+  if (!client || !primary) return true;
+  auto seams = monitor_seams(*primary, monitors);
   StageGeometry g;
   g.win_x = client->x;
   g.win_y = client->y;

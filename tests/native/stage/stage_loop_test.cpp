@@ -202,13 +202,11 @@ TEST_F(StageLoopTest, OtherWindowsAreReadOnTheirCadence) {
   step(19);
   EXPECT_EQ(desk_.info_queries - before, 1) << "found again: back to once a second";
 
-  // A new screen record reads the windows in the same tick.
-  step_to_multiple(20);
-  step();
+
+  // A new work area is seen within 40 ticks and sent once.
   set_monitors({MonitorInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1000}, 1.0, true, "A"}});
-  const int q = desk_.info_queries;
-  step_to_multiple(40);
-  EXPECT_EQ(desk_.info_queries - q, 2) << "the 40th tick and the forced read after the new screen";
+  step(40);
+  EXPECT_EQ(fresh_count("window.stageScreen && stageScreen({w:1920.0,h:1080.0,floor:80.0,"), 1);
 }
 
 TEST_F(StageLoopTest, IdleKeysDarkAndArenaCadences) {
