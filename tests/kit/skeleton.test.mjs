@@ -238,3 +238,73 @@ test('Corvan\'s model, when built, has the page\'s bones and the clips behind hi
   for (const c of ['mocap_walk', 'mocap_idle_look', 'mocap_wave', 'mocap_power_land']) assert.ok(clips.includes(c), c);
   assert.deepEqual(clips.filter(isBannedName), []);
 });
+
+// The look layer on Jolter's model as the page holds it (holder > tilt > yaw >
+// model): the head ends up turned toward a pointer near it, never toward one
+// behind him, and the undo gives the clip's pose back.
+test('the look layer turns Jolter\'s head toward the pointer and undoes it', async () => {
+  const { lookRig, lookStep } = await import('../../src/3d/kit/look.js');
+  const { TILT } = await import('../../src/3d/kit/rules.js');
+  const main = await loadGlb('hero-jolter', 'jolter.glb');
+  const model = main.scene.clone(true);
+  const bones = {};
+  model.traverse((o) => { if (o.isBone) bones[o.name] = o; });
+  const mixer = new THREE.AnimationMixer(model);
+  mixer.clipAction(main.animations.find((c) => c.name === 'idle')).play();
+  mixer.setTime(0);
+  model.updateMatrixWorld(true);
+  const box = new THREE.Box3().setFromObject(model, true);
+  const S = PX / (box.max.y - box.min.y);
+  const rig = lookRig(THREE, model, bones.NeckTwist01, bones.Head);
+  const holder = new THREE.Group();
+  const tilt = new THREE.Group();
+  const yawG = new THREE.Group();
+  holder.add(tilt);
+  tilt.add(yawG);
+  yawG.add(model);
+  tilt.rotation.x = TILT;
+  model.scale.setScalar(S);
+  holder.position.set(500, 100, 0);
+  const fwdOf = () => rig.headAngles();
+  // Pointers near the head: ahead low, behind-side and above; both ways he faces.
+  const spots = [[0.2, -1.5], [-0.6, 0.3], [0.3, 1.8]];
+  for (const face of [1, -1]) for (const [dx, dy] of spots) {
+    yawG.rotation.y = face * LIFE_YAW;
+    holder.updateMatrixWorld(true);
+    const [ay0, ap0] = fwdOf();
+    const head = rig.headPoint();
+    const L = makeLook(PX, () => 0.99);
+    const p = { x: head.x + face * dx * PX, y: head.y + dy * PX };
+    L.pointer = { ...p, t: 0 };
+    const [ty, tp] = rig.dirTo({ ...p, z: head.z + 0.8 * PX });
+    let ay = ay0;
+    let ap = ap0;
+    for (let i = 0; i < 40; i++) {
+      rig.undo();
+      lookStep(L, rig, { clock: 0.5 + i / 30, dt: 1 / 30, allowed: true, cat: null, clip: 'idle', viewerClip: () => false, px: PX });
+      L.pointer.t = 0.5 + i / 30;
+      [ay, ap] = fwdOf();
+    }
+    const before = Math.hypot(ty - ay0, tp - ap0);
+    const after = Math.hypot(ty - ay, tp - ap);
+    assert.ok(after < before - 0.15, `face ${face} at ${dx},${dy}: ${before.toFixed(2)} -> ${after.toFixed(2)}`);
+    rig.undo();
+    const [back] = fwdOf();
+    assert.ok(Math.abs(back - ay0) < 1e-6, 'undo gives the clip pose back');
+  }
+  // A pointer straight behind the head is not looked at.
+  yawG.rotation.y = LIFE_YAW;
+  holder.updateMatrixWorld(true);
+  const head = rig.headPoint();
+  const L = makeLook(PX, () => 0.99);
+  const [ay0] = fwdOf();
+  const behind = { x: head.x - 2 * PX, y: head.y, z: head.z - 3 * PX };
+  const [ty] = rig.dirTo(behind);
+  assert.ok(Math.abs(ty - ay0) > 1.9, 'the test point is behind him');
+  L.glance = { kind: 'window', point: [behind.x, behind.y, behind.z - head.z], until: 10 };
+  for (let i = 0; i < 20; i++) {
+    rig.undo();
+    lookStep(L, rig, { clock: i / 30, dt: 1 / 30, allowed: true, cat: null, clip: 'idle', viewerClip: () => false, px: PX });
+  }
+  assert.ok(Math.abs(L.oy) < 0.001 && Math.abs(L.op) < 0.001);
+});

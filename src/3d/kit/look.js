@@ -179,7 +179,7 @@ export function lookRig(THREE, model, neck, head) {
 export function lookStep(L, rig, ctx) {
   L.stop = Math.max(0, L.stop - ctx.dt);
   if (!rig) return 'none';
-  const t = ctx.allowed ? chooseTarget(L, ctx) : { kind: 'none', point: null, fast: false };
+  const t = ctx.allowed ? chooseTarget(L, { ...ctx, head: ctx.head || rig.headPoint() }) : { kind: 'none', point: null, fast: false };
   if (t.kind !== L.kind) {
     L.kind = t.kind;
     L.changes.push([ctx.clock, t.kind]);
