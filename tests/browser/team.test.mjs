@@ -375,6 +375,20 @@ test('a tile switch shows its dot only upright; a plain switch both ways', async
   }
 });
 
+test('keyboard focus is drawn on every kind of control, chips included', async () => {
+  for (const [dock, size] of WAYS) {
+    const page = await openWay('team.html', dock, size);
+    const ring = () => page.evaluate(() => {
+      const s = getComputedStyle(document.activeElement);
+      return [document.activeElement.getAttribute('aria-label'), s.outlineStyle, s.outlineWidth, s.outlineOffset];
+    });
+    await page.keyboard.press('Home');
+    assert.deepEqual(await ring(), ['Pipa', 'solid', '2px', '-2px'], `${dock}: a chip`);
+    await page.keyboard.press('End');
+    assert.deepEqual(await ring(), ['Close', 'solid', '2px', '-2px'], `${dock}: a button`);
+  }
+});
+
 test('chip faces follow the stored colourways', async () => {
   for (const [store, want] of [
     [{}, ['bar-bluebird.webp', 'bar-hero-jolter.webp', 'bar-cat-toffee.webp', 'bar-hero-corvan.webp']],
