@@ -87,6 +87,9 @@ class Desktop {
   // Whether a compositing manager runs: without one a transparent window is
   // an opaque black cover.
   virtual bool compositing() = 0;
+  // Called now and then even while nothing is read: a backend that is told
+  // of changes takes note of them here, so that nothing piles up unread.
+  virtual void keep_up() {}
 };
 
 // The X11 backend: its own connection to $DISPLAY. Dark mode is the desktop

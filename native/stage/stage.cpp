@@ -251,6 +251,7 @@ void StageLoop::tick() {
   // 1. The sleep is the thread's; the tick counts here.
   ++m_.tick;
   const std::uint64_t tick = m_.tick;
+  if (tick % 20 == 0) desktop_.keep_up();
 
   // 2-5. Whether the window should exist.
   const std::vector<std::string> out = out_pets();

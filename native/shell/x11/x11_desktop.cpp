@@ -333,6 +333,8 @@ class X11Desktop final : public Desktop {
 
   bool compositing() override { return XGetSelectionOwner(d_, cm_) != kNoWindow; }
 
+  void keep_up() override { drain_events(); }
+
  private:
   void stale_all() {
     for (auto& [id, c] : cache_) c.fresh = false;
