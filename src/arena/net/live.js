@@ -146,12 +146,12 @@
       hashAgrees: null,
       result: null,
       error: null,
-      update,
-      view: () => sim.view(pred),
+      update: guarded(update, () => ({ steps: 0, alpha: 0 })),
+      view,
       forfeit,
       replay: () => sim.encodeReplay(config, log),
       start,
-      onMessage,
+      onMessage: guarded(onMessage, () => undefined),
       onClose,
       // For tests and the soak bench: where the clock stands.
       get confirmed() {
@@ -167,6 +167,36 @@
 
     const own = config.players[you].id;
     const live = () => session.status === "starting" || session.status === "playing";
+
+    // A server state can pass every check and still hold something the modes choke on ticks
+    // later. Whatever the simulation throws ends the match for this window; it must not escape
+    // into the socket handler or the frame clock, where it would throw again on every tick.
+    function broke(e) {
+      if (!live()) return;
+      console.error("arena match: the simulation failed, out of sync:", e);
+      outOfSync();
+    }
+
+    function guarded(fn, fallback) {
+      return (...args) => {
+        try {
+          return fn(...args);
+        } catch (e) {
+          broke(e);
+          return fallback();
+        }
+      };
+    }
+
+    let shown = null;
+    function view() {
+      try {
+        shown = sim.view(pred);
+      } catch (e) {
+        broke(e);
+      }
+      return shown;
+    }
 
     function sendInput(t, inp) {
       if (t <= lastSent || t > C + leadCap) return;

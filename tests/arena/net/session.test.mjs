@@ -304,6 +304,51 @@ test("server states: only when asked, only for this tick and this match's shape"
   });
 });
 
+// A simulation that cannot go on with a state once its tick reaches `m.breakAt`: what a server
+// state that passes every check but holds something the modes choke on does later.
+function brittleSim() {
+  const broken = (state) => state.m && Number.isInteger(state.m.breakAt) && state.tick >= state.m.breakAt;
+  return {
+    ...sim,
+    step(state, inputs) {
+      if (broken(state)) throw new TypeError("Cannot read properties of null (reading '0')");
+      return sim.step(state, inputs);
+    },
+    // The stand-in has no view of its own.
+    view(state) {
+      if (broken(state)) throw new TypeError("Cannot read properties of null (reading 'c')");
+      return { tick: state.tick };
+    },
+  };
+}
+
+test("a server state that breaks the simulation later ends the match out of sync, never a throw", async (t) => {
+  const logged = t.mock.method(console, "error", () => {});
+  for (const ahead of [1, 3, 9, 40]) {
+    const r = rig({ useSim: brittleSim() });
+    // Drawn every frame, as the window does.
+    while (r.s.confirmed < 30) {
+      r.run(r.s.confirmed + 4, () => 2);
+      r.s.view();
+      r.confirm();
+    }
+    r.hash(12345);
+    const state = sim.clone(r.ref);
+    state.m.breakAt = r.ref.tick + ahead;
+    r.snapshot({ state, h: sim.hash(state) });
+    for (let k = 0; k < 60 && r.s.status === "playing"; k++) {
+      r.run(r.s.confirmed + 4, () => 2);
+      r.s.view();
+      r.confirm();
+    }
+    assert.equal(r.s.status, "out_of_sync", "breaks " + ahead + " ticks on");
+    assert.equal(r.sent.filter((m) => m.t === "leave").length, 1);
+    assert.deepEqual(r.s.update(100000, () => 0), { steps: 0, alpha: 0 });
+    assert.ok(r.s.view(), "the last good view stays drawable");
+  }
+  assert.ok(logged.mock.callCount() >= 1);
+});
+
 test("results: finishing at the final tick, and a forfeit named for this window", async (t) => {
   await t.test("the result before the last frames", () => {
     const r = rig();
