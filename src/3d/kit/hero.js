@@ -190,7 +190,8 @@ export function startHero(cfg, deps) {
     try {
       r = t.next();
     } catch (e) {
-      if (hero.task === t) hero.task = null;
+      // A task that failed is over: life goes on, and the frame logs the error.
+      if (hero.task === t) run(life());
       throw e;
     }
     if (r.done && hero.task === t) run(life());
@@ -495,6 +496,7 @@ export function startHero(cfg, deps) {
 
   // ---- Corvan's stand-in step up and down until his doorways come ----
   function* stepTo(target, why) {
+    if (!target) { log('step: no window top in reach'); play('idle'); return; }
     if (apart) {
       const seg = target.kind === 'win' ? hero.segs.find((q) => q.id === target.id) : null;
       const r = seg ? [seg.a + 0.45 * PX, seg.b - 0.45 * PX] : fb();
