@@ -13,7 +13,6 @@ std::atomic<bool> dragging{false};
 std::atomic<bool> drag_running{false};
 std::atomic<std::uint64_t> drag_generation{0};
 std::atomic<bool> layout_watch_started{false};
-std::atomic<bool> round_hidden{false};
 
 std::mutex timing_mu;
 BarTiming timing_value;
@@ -168,8 +167,6 @@ void set_bar_timing(BarTiming t) {
 
 bool bar_dragging() { return dragging.load(); }
 bool drag_thread_running() { return drag_running.load(); }
-void set_hidden_for_round(bool hidden) { round_hidden = hidden; }
-bool hidden_for_round() { return round_hidden.load(); }
 
 Status open_team_window(shell::Shell& shell, std::string_view page) {
   if (!is_known_bar_page(page)) return fail("not a bar page");
@@ -199,7 +196,7 @@ Status open_team_window(shell::Shell& shell, std::string_view page) {
   return ok_status();
 }
 
-Status team_place(shell::Shell& shell, std::string_view dock, double length) {
+Status team_place(shell::Shell& shell, std::string_view dock, double length, bool hidden_for_round) {
   auto bar = shell.find_window("team");
   if (!bar) return fail("no bar window");
   const bool was_visible = shell.is_window_visible(*bar);
@@ -208,7 +205,7 @@ Status team_place(shell::Shell& shell, std::string_view dock, double length) {
     if (auto st = place_bar_window(shell, *bar, std::nullopt, false, data_dir()); !st) return st;
   }
   // A redraw during a game round places the bar but leaves it hidden.
-  if (!hidden_for_round()) {
+  if (!hidden_for_round) {
     if (auto st = shell.show_window(*bar); !st) return st;
     if (!was_visible) (void)shell.focus_window(*bar);
   }

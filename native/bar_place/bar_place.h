@@ -22,16 +22,13 @@ bool is_known_bar_page(std::string_view page);
 Status open_team_window(shell::Shell& shell, std::string_view page);
 
 // Docks the bar on `dock` with `length` (already checked by the caller).
-// Fails with the placement's or the show's error text.
-Status team_place(shell::Shell& shell, std::string_view dock, double length);
+// Fails with the placement's or the show's error text. While the stage keeps
+// the bar hidden for a game round (`hidden_for_round`), a redraw places it but
+// does not show it again.
+Status team_place(shell::Shell& shell, std::string_view dock, double length, bool hidden_for_round);
 
 // Starts following a drag of the bar by the pointer; may do nothing.
 void team_drag(shell::Shell& shell, double grab_x, double grab_y);
-
-// While a Play Tag round runs the stage hides the bar; a bar redraw then must
-// not show it again.
-void set_hidden_for_round(bool hidden);
-bool hidden_for_round();
 
 // Timing of the watchers, for tests.
 struct BarTiming {

@@ -7,6 +7,7 @@
 #include "shell/command_args.h"
 #include "stage/messages.h"
 #include "stage/roster.h"
+#include "stage/stage.h"
 
 namespace bramble {
 namespace {
@@ -62,7 +63,9 @@ std::optional<CommandReply> dispatch_command(App& app, const shell::CommandCall&
     const double len = length->get<double>();
     const bool dock_ok = d == "left" || d == "right" || d == "top" || d == "bottom";
     if (!dock_ok || !std::isfinite(len) || len < 280 || len > 682) return CommandReply::reject(std::string(kNotNow));
-    if (auto st = bar_place::team_place(app.shell, d, len); !st) return CommandReply::reject(st.error());
+    // A redraw while the stage keeps the bar hidden for a round leaves it so.
+    const bool round = stage::team_hidden_by_stage.load();
+    if (auto st = bar_place::team_place(app.shell, d, len, round); !st) return CommandReply::reject(st.error());
     return CommandReply::resolve(nullptr);
   }
   if (name == "team_drag") {

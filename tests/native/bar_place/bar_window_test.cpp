@@ -90,13 +90,13 @@ TEST_F(BarWindow, OpensHiddenThenShowsAndTellsThePage) {
 TEST_F(BarWindow, PlaceFailsWithoutAScreenThenDocks) {
   ASSERT_TRUE(open_team_window(shell, "home"));
   shell.set_monitors({});
-  auto st = team_place(shell, "bottom", 400);
+  auto st = team_place(shell, "bottom", 400, false);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error(), "no screen");
   EXPECT_FALSE(bar()->visible);
 
   shell.set_monitors({kMonitor});
-  ASSERT_TRUE(team_place(shell, "bottom", 400));
+  ASSERT_TRUE(team_place(shell, "bottom", 400, false));
   EXPECT_TRUE(bar()->visible);
   EXPECT_EQ((std::tuple{bar()->position.x, bar()->position.y, bar()->width, bar()->height}),
             (std::tuple{751, 946, 418, 82}));
@@ -104,14 +104,14 @@ TEST_F(BarWindow, PlaceFailsWithoutAScreenThenDocks) {
 
 TEST_F(BarWindow, OwnMovesAreNotForeign) {
   ASSERT_TRUE(open_team_window(shell, "home"));
-  ASSERT_TRUE(team_place(shell, "bottom", 400));
+  ASSERT_TRUE(team_place(shell, "bottom", 400, false));
   shell.simulate_window_event(*shell.find_window("team"), shell::WindowEvent::Moved);
   EXPECT_FALSE(bar_dragging());
 }
 
 TEST_F(BarWindow, AForeignMoveIsPlacedBackWithoutSaving) {
   ASSERT_TRUE(open_team_window(shell, "home"));
-  ASSERT_TRUE(team_place(shell, "bottom", 400));
+  ASSERT_TRUE(team_place(shell, "bottom", 400, false));
   const auto id = *shell.find_window("team");
   (void)shell.set_window_position(id, {100, 1000});  // the desktop moved it half off the work area
   shell.simulate_window_event(id, shell::WindowEvent::Moved);
@@ -123,7 +123,7 @@ TEST_F(BarWindow, AForeignMoveIsPlacedBackWithoutSaving) {
 
 TEST_F(BarWindow, HandDragFollowsThenSavesWithTheNewDock) {
   ASSERT_TRUE(open_team_window(shell, "home"));
-  ASSERT_TRUE(team_place(shell, "bottom", 400));
+  ASSERT_TRUE(team_place(shell, "bottom", 400, false));
   shell.set_cursor(shell::Point{500, 500});
   shell.set_primary_button(true);
   team_drag(shell, 10, 20);
@@ -134,7 +134,7 @@ TEST_F(BarWindow, HandDragFollowsThenSavesWithTheNewDock) {
   ASSERT_TRUE(pump_until([&] { return bar()->position.x == 790; }));
 
   // A new dock during the drag is shown but not placed until the drop.
-  ASSERT_TRUE(team_place(shell, "left", 300));
+  ASSERT_TRUE(team_place(shell, "left", 300, false));
   EXPECT_EQ(bar()->width, 418);
 
   shell.set_primary_button(false);
@@ -147,7 +147,7 @@ TEST_F(BarWindow, HandDragFollowsThenSavesWithTheNewDock) {
 
 TEST_F(BarWindow, AReleaseBeforeTheFirstStepStillSaves) {
   ASSERT_TRUE(open_team_window(shell, "home"));
-  ASSERT_TRUE(team_place(shell, "bottom", 400));
+  ASSERT_TRUE(team_place(shell, "bottom", 400, false));
   shell.set_cursor(shell::Point{300, 300});
   team_drag(shell, 0, 0);
   ASSERT_TRUE(pump_until([] { return !drag_thread_running(); }));
@@ -156,7 +156,7 @@ TEST_F(BarWindow, AReleaseBeforeTheFirstStepStillSaves) {
 
 TEST_F(BarWindow, ALayoutChangeReplacesTheBar) {
   ASSERT_TRUE(open_team_window(shell, "home"));
-  ASSERT_TRUE(team_place(shell, "bottom", 400));
+  ASSERT_TRUE(team_place(shell, "bottom", 400, false));
   // Let the watch see the layout once, then change the scale.
   std::this_thread::sleep_for(50ms);
   shell.pump();

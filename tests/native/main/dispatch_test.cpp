@@ -2,7 +2,10 @@
 // caller checks and the bodies' answers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "bar_place/bar_place.h"
@@ -11,6 +14,7 @@
 #include "shell/command_args.h"
 #include "shell/fake.h"
 #include "stage/roster.h"
+#include "stage/stage.h"
 #include "stage/state.h"
 
 namespace bramble {
@@ -115,6 +119,51 @@ TEST_F(Dispatch, AwayRepliesInRosterOrder) {
   EXPECT_EQ(r.value.dump(), R"({"wanted":true,"away":["bluebird","cat-toffee"]})");
   EXPECT_EQ(call(team, "stage_state", "{}").value.dump(), R"({"wanted":true,"away":["bluebird","cat-toffee"]})");
   stage::away_list().clear();
+}
+
+// The bar's layout watch keeps the shell of the first successful team_place
+// for the rest of the process, so these tests share one that outlives them.
+struct DispatchBar : ::testing::Test {
+  static App& the_app() {
+    static auto* config = new AppConfig(build_app_context());
+    static auto* fake = new shell::FakeShell(shell_options(*config));
+    static auto* app = new App{*fake, *config};
+    return *app;
+  }
+  App& app = the_app();
+  shell::FakeShell& shell = static_cast<shell::FakeShell&>(app.shell);
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("dispatch-bar-" + std::to_string(::getpid()));
+
+  void SetUp() override {
+    bar_place::bar_records().reset();
+    bar_place::BarTiming timing;
+    timing.data_dir = [d = dir] { return std::optional(d); };
+    bar_place::set_bar_timing(timing);
+  }
+  void TearDown() override {
+    stage::team_hidden_by_stage.store(false);
+    if (auto bar = shell.find_window("team")) (void)shell.destroy_window(*bar);
+    bar_place::set_bar_timing({});
+    std::filesystem::remove_all(dir);
+  }
+  shell::CommandReply place(shell::WindowId team) {
+    return *dispatch_command(app, {"team_place", {{"dock", "bottom"}, {"length", 400}}, "team", team});
+  }
+};
+
+TEST_F(DispatchBar, ARedrawDuringAGameRoundKeepsTheBarHidden) {
+  ASSERT_TRUE(bar_place::open_team_window(shell, "home"));
+  const auto team = *shell.find_window("team");
+  stage::team_hidden_by_stage.store(true);  // the stage hid it for a Play Tag round
+  auto reply = place(team);
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_FALSE(shell.window(team)->visible);
+  EXPECT_EQ((std::pair{shell.window(team)->position.x, shell.window(team)->width}), (std::pair{751, 418}));
+
+  stage::team_hidden_by_stage.store(false);  // the round is over
+  ASSERT_TRUE(place(team).ok);
+  EXPECT_TRUE(shell.window(team)->visible);
 }
 
 }  // namespace
