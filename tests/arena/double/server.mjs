@@ -233,6 +233,18 @@ export async function startDouble(opts = {}) {
     c.outbox.push({ due, m });
   }
 
+  // One window's match traffic keeps its order: a hash, state or result that follows a held or
+  // batched frame waits behind it, so a state still lands right after the frames before it.
+  function sendInOrder(c, m) {
+    if (c.held.length) c.held.push(m);
+    else if (c.batch.length) c.batch.push(m);
+    else sendLater(c, m);
+  }
+
+  function flushBatch(c) {
+    for (const f of c.batch.splice(0)) sendLater(c, f);
+  }
+
   function lobbyError(c, code) {
     sendNow(c, { t: "error", code });
   }
@@ -292,26 +304,31 @@ export async function startDouble(opts = {}) {
     const out = { t: "result", matchId: match.id, ticks: match.state.tick, result, finalHash: sim.hash(match.state), places, ratings };
     match.seats.forEach((c) => {
       if (!c) return;
-      if (knobs.staleFirst) sendLater(c, { ...out, matchId: "m0", ticks: 1, finalHash: 0 });
-      sendLater(c, out);
+      if (knobs.staleFirst) sendInOrder(c, { ...out, matchId: "m0", ticks: 1, finalHash: 0 });
+      sendInOrder(c, out);
+      // The last group goes out with the result.
+      flushBatch(c);
       c.match = null;
       c.seat = -1;
     });
     matches.delete(match);
   }
 
+  function releaseHeld(c) {
+    for (const f of c.held.splice(0)) sendLater(c, f);
+  }
+
   function sendFrame(c, seat, frame) {
     if (knobs.hold && knobs.hold.seat === seat) {
       c.held.push(frame);
+      c.heldFor = seat;
       return;
     }
-    if (c.held.length) {
-      for (const f of c.held.splice(0)) sendLater(c, f);
-    }
+    releaseHeld(c);
     if (knobs.batch > 1) {
       c.batch.push(frame);
-      if (c.batch.length < knobs.batch) return;
-      for (const f of c.batch.splice(0)) sendLater(c, f);
+      if (c.batch.filter((m) => m.t === "frame").length < knobs.batch) return;
+      flushBatch(c);
       return;
     }
     sendLater(c, frame);
@@ -336,7 +353,7 @@ export async function startDouble(opts = {}) {
       match.seats.forEach((c, i) => {
         if (!c) return;
         const wrong = knobs.wrongHash && knobs.wrongHash.tick === at && (knobs.wrongHash.seat === undefined || knobs.wrongHash.seat === i);
-        sendLater(c, { t: "hash", tick: at, h: wrong ? (h ^ 1) >>> 0 : h });
+        sendInOrder(c, { t: "hash", tick: at, h: wrong ? (h ^ 1) >>> 0 : h });
       });
     }
     const result = sim.result(match.state);
@@ -353,8 +370,8 @@ export async function startDouble(opts = {}) {
     if (kind === "bad") state = { v: 1, tick: state.tick, mode: state.mode, players: "none" };
     let h = sim.hash(state);
     if (kind === "mismatch") h = (h ^ 1) >>> 0;
-    if (knobs.staleFirst) sendLater(c, { t: "snapshot", matchId: "m0", tick: state.tick, h: 1, state: { v: 1 } });
-    sendLater(c, { t: "snapshot", matchId: match.id, tick: state.tick, h, state });
+    if (knobs.staleFirst) sendInOrder(c, { t: "snapshot", matchId: "m0", tick: state.tick, h: 1, state: { v: 1 } });
+    sendInOrder(c, { t: "snapshot", matchId: match.id, tick: state.tick, h, state });
   }
 
   function forfeit(c) {
@@ -531,6 +548,8 @@ export async function startDouble(opts = {}) {
       while (!match.over && now >= knobs.stallUntil && now >= match.start + (match.next + 1) * tickMs) closeTick(match);
     }
     for (const c of conns) {
+      // Held frames of a match that has ended go once the hold is lifted.
+      if (c.held.length && !(knobs.hold && knobs.hold.seat === c.heldFor)) releaseHeld(c);
       while (c.outbox.length && c.outbox[0].due <= now) sendNow(c, c.outbox.shift().m);
     }
   }

@@ -70,17 +70,22 @@ test("withheld frames stop the window 12 ticks past its last frame, and it catch
   assertClean(sessions, "held");
 });
 
-test("a wrong server hash heals through the server's state", async () => {
-  const { sessions } = await faultRun({ wrongHash: { tick: 120, seat: 0 }, staleFirst: true });
-  const [a, b] = sessions;
-  assert.equal(a.status, "done");
-  assert.equal(a.desyncs, 1);
-  assert.equal(a.snapshots, 1);
-  assert.equal(a.resyncs, 1);
-  assert.equal(a.hashAgrees, true);
-  assert.equal(b.desyncs, 0);
-  assert.equal(b.snapshots, 0);
-  assert.equal(a.finalHash, b.finalHash);
+test("a wrong server hash heals through the server's state", async (t) => {
+  // Batched frames hold back what follows them: the state still lands right after the frames.
+  for (const [name, knobs] of [["stale ids first", { staleFirst: true }], ["frames in threes", { batch: 3 }]]) {
+    await t.test(name, async () => {
+      const { sessions } = await faultRun({ wrongHash: { tick: 120, seat: 0 }, ...knobs });
+      const [a, b] = sessions;
+      assert.equal(a.status, "done");
+      assert.equal(a.desyncs, 1);
+      assert.equal(a.snapshots, 1);
+      assert.equal(a.resyncs, 1);
+      assert.equal(a.hashAgrees, true);
+      assert.equal(b.desyncs, 0);
+      assert.equal(b.snapshots, 0);
+      assert.equal(a.finalHash, b.finalHash);
+    });
+  }
 });
 
 test("a server state that is missing, early or wrong ends that window out of sync", async (t) => {
