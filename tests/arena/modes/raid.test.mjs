@@ -54,6 +54,46 @@ test("the guard ring knocks every kit away alike", () => {
   }
 });
 
+test("the guard ring knocks away from the item, rightward from the item's own x", () => {
+  const table = [["left of it", -1000, -1], ["right of it", 1000, 1], ["on its x", 0, 1]];
+  for (const [name, off, dir] of table) {
+    const s = match("raid", ["pipa", "toffee"], { seed: 4 });
+    stand(s, 1, Raid.itemAt(s).x + off, T3);
+    assert.deepEqual(ofType(run(s, 1), "shoved").map((e) => [e.p, e.dir]), [[1, dir]], name);
+  }
+});
+
+test("the lift sets the carrier at rest: no stun, no power in progress", () => {
+  const s = match("raid", ["jolter", "pipa"], { seed: 5 });
+  const at = Raid.itemAt(s);
+  const A = stand(s, 0, at.x - 300, T3);
+  A.stun = 10;
+  A.pw.st = 1;
+  A.pw.t = 5;
+  A.vx = 40;
+  run(s, 1);
+  const P = s.players[0];
+  assert.equal(s.m.item.c, 0);
+  assert.deepEqual([P.x, P.y, P.gnd, P.vx, P.stun, P.pw.st, P.pw.t], [at.x, at.y, T3, 0, 0, 0, 0]);
+});
+
+test("a new round puts every window home and ends a drag still under way", () => {
+  const s = match("raid", ["pipa", "toffee"], { seed: 5 });
+  const home = s.windows.map((w) => [w.x, w.y]);
+  run(s, 2998);
+  // Across the desk at 12 px a tick: still moving when the next round starts.
+  run(s, 1, [{ b: 0, drag: { w: 4, x: 1400, y: 562 } }, 0]);
+  run(s, 1);
+  assert.equal(s.m.pause, 90);
+  run(s, 89);
+  assert.equal(s.windows[4].dragBy, 0);
+  assert.notDeepEqual([s.windows[4].x, s.windows[4].y], home[4]);
+  run(s, 1);
+  assert.equal(s.m.r, 2);
+  assert.deepEqual(s.windows.map((w) => [w.x, w.y]), home);
+  assert.deepEqual(s.windows.map((w) => [w.dragBy, w.tx, w.ty]), s.windows.map(() => [-1, 0, 0]));
+});
+
 test("only a carrier on the taskbar at the exit escapes", () => {
   const desk = generateArena(6);
   desk.windows[0] = { ...desk.windows[0], x: 20 };
