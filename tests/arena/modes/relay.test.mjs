@@ -44,11 +44,43 @@ test("a tag takes the feather, knocks the old carrier, stuns its team and shield
   assert.notEqual(mate, old);
   const tagger = s.players[rival];
   stand(s, mate, tagger.x + 100);
-  const shielded = run(s, 89);
+  // The tagged team presses left the whole time; only its stun keeps it still.
+  const keys = s.players.map((p) => (p.team === C.team ? 1 : 0));
+  const shielded = run(s, 89, keys);
   assert.equal(ofType(shielded, "tag").length, 0);
   assert.equal(s.players[mate].x, tagger.x + 100, "a stunned player does not move");
   stand(s, mate, s.players[rival].x + 100);
   assert.equal(ofType(run(s, 1), "tag").length, 1);
+});
+
+test("the old carrier is knocked away from its tagger; from the same x, against the tagger's facing", () => {
+  const table = [
+    ["tagger to its right", 300, 1, -1],
+    ["tagger to its left", -300, 1, 1],
+    ["same x, tagger facing right", 0, 1, -1],
+    ["same x, tagger facing left", 0, -1, 1],
+  ];
+  for (const [name, off, face, dir] of table) {
+    const s = relay({ seed: 2 });
+    const old = s.m.c;
+    const rival = s.m.teams[s.players[old].team ^ 1][0];
+    stand(s, old, 12000);
+    stand(s, rival, 12000 + off).face = face;
+    assert.deepEqual(ofType(run(s, 1), "shoved").map((e) => [e.p, e.dir]), [[old, dir]], name);
+  }
+});
+
+test("a new round puts every window home and ends a drag still under way", () => {
+  const s = relay({ seed: 3 });
+  const home = s.windows.map((w) => [w.x, w.y]);
+  run(s, 2698);
+  run(s, 1, [{ b: 0, drag: { w: 4, x: 1400, y: 562 } }]);
+  run(s, 90);
+  assert.equal(s.windows[4].dragBy, 0, "still moving in the pause");
+  run(s, 1);
+  assert.equal(s.m.r, 2);
+  assert.deepEqual(s.windows.map((w) => [w.x, w.y]), home);
+  assert.deepEqual(s.windows.map((w) => [w.dragBy, w.tx, w.ty]), s.windows.map(() => [-1, 0, 0]));
 });
 
 test("two rivals equally near: the state's random numbers pick, the same for the same seed", () => {
