@@ -81,6 +81,40 @@ test("a shove uses the press up; holding does not shove again; the next shove wa
   assert.equal(ofType(ev, "shove").length, 1, "90 ticks on, shoving again");
 });
 
+test("a shove pushes away from the shover; from its own x, the way the shover faces", () => {
+  const table = [
+    ["right of it", 900, 1, 1],
+    ["left of it", -900, 1, -1],
+    ["same x, facing right", 0, 1, 1],
+    ["same x, facing left", 0, -1, -1],
+  ];
+  for (const [name, off, face, dir] of table) {
+    const s = match("hill", ["jolter", "toffee"]);
+    stand(s, 0, 8000).face = face;
+    stand(s, 1, 8000 + off);
+    assert.deepEqual(ofType(run(s, 1, [PW, 0]), "shoved").map((e) => [e.p, e.dir]), [[1, dir]], name);
+  }
+});
+
+test("a stunned or knocked seat's press does not shove", () => {
+  for (const [name, set] of [["stunned", { stun: 5 }], ["knocked", { kb: 5, kvx: 0 }]]) {
+    const s = match("hill", ["corvan", "toffee"]);
+    Object.assign(stand(s, 0, 8000), set);
+    stand(s, 1, 8000 + 900);
+    const ev = run(s, 1, [PW, 0]);
+    assert.equal(ofType(ev, "shove").length + ofType(ev, "shoved").length, 0, name);
+  }
+});
+
+test("the reshuffle counts down to the next deal, and to nothing after the last", () => {
+  const table = [[0, 1200], [1080, 120], [1199, 1], [1200, 1200], [9599, 1], [9600, 0], [10799, 0]];
+  const s = match("hill", ["pipa", "toffee"]);
+  for (const [tick, inTicks] of table) {
+    s.tick = tick;
+    assert.equal(sim.view(s).reshuffle.inTicks, inTicks, `tick ${tick}`);
+  }
+});
+
 test("shoves in the same tick fly both; pushed from both sides only pops up", () => {
   let s = match("hill", ["corvan", "pipa"]);
   stand(s, 0, 8000);
