@@ -37,6 +37,17 @@ test("finishers rank by their tick, a seat that never arrives scores null and ra
   assert.deepEqual(s.players.map((p) => p.anim), [12, 11, 11], "the finishers keep their win, the other loses");
 });
 
+test("seats that reach the flag on the same tick rank by seat", () => {
+  const s = match("perchrun", ["pipa", "toffee", "jolter"], { course: COURSE });
+  stand(s, 2, AT_FLAG, 1);
+  stand(s, 0, AT_FLAG, 1);
+  run(s, 1);
+  stand(s, 1, AT_FLAG, 1);
+  run(s, 1);
+  const r = sim.result(s);
+  assert.deepEqual([r.winner, r.ranks, r.scores], ["p0", ["p0", "p2", "p1"], { p0: 1, p1: 2, p2: 1 }]);
+});
+
 test("nobody at the flag by tick 5400: no winner, seats in order", () => {
   const s = match("perchrun", ["pipa", "corvan"], { course: COURSE });
   run(s, 5399);
