@@ -58,7 +58,7 @@ function hood() {
   }
   for (let i = 0; i < rings; i++) for (let j = 0; j < segs; j++) {
     const a = pts[i][j], b = pts[i][j + 1], d = pts[i + 1][j], e = pts[i + 1][j + 1];
-    piece.idx.push(a, b, d, b, e, d);
+    piece.idx.push(a, d, b, b, d, e); // wound to face out, as the normals do
   }
   out.push(piece.rigid({ Head: 0.85, NeckTwist01: 0.15 }));
   // the brim follows the opening's edge

@@ -120,28 +120,6 @@ export function noise2(x, y) {
   return a + (b - a) * u + (c - a) * v + (a - b - c + d) * u * v;
 }
 
-// Makes a closed piece face outward: winding by its signed volume, normals by the winding.
-// Works whichever way the piece was swept.
-export function outward(pc) {
-  const P = (i) => [pc.pos[i * 3], pc.pos[i * 3 + 1], pc.pos[i * 3 + 2]];
-  let vol = 0, agree = 0, tris = 0;
-  for (let t = 0; t < pc.idx.length; t += 3) {
-    const a = P(pc.idx[t]), b = P(pc.idx[t + 1]), c = P(pc.idx[t + 2]);
-    vol += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
-  }
-  if (vol < 0) for (let t = 0; t < pc.idx.length; t += 3) { const x = pc.idx[t + 1]; pc.idx[t + 1] = pc.idx[t + 2]; pc.idx[t + 2] = x; }
-  for (let t = 0; t < pc.idx.length; t += 3) {
-    const i = pc.idx[t], a = P(i), b = P(pc.idx[t + 1]), c = P(pc.idx[t + 2]);
-    const u = [b[0] - a[0], b[1] - a[1], b[2] - a[2]], v = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
-    const n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
-    if (Math.hypot(...n) < 1e-14) continue;
-    tris++;
-    if (n[0] * pc.nrm[i * 3] + n[1] * pc.nrm[i * 3 + 1] + n[2] * pc.nrm[i * 3 + 2] > 0) agree++;
-  }
-  if (agree < tris / 2) for (let k = 0; k < pc.nrm.length; k++) pc.nrm[k] = -pc.nrm[k];
-  return pc;
-}
-
 // Bakes clips at the toolkit's rate and keeps each clip's own length: the last key sits at
 // the clip's end, however the length falls between frames.
 import { bakeAll } from './model.mjs';

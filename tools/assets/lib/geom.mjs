@@ -39,7 +39,10 @@ function sweep(piece, rings, segs, { capStart = false, capEnd = false, phase = 0
       P.push(p);
     }
   }
-  // normals from neighbouring points
+  // Normals from the winding (du x dv), so the two always agree; the sheet is then turned
+  // to face away from its ring centres, whichever way the profile or path runs.
+  const N = [];
+  let facing = 0;
   for (let i = 0; i < n; i++) {
     for (let j = 0; j <= segs; j++) {
       const k = i * (segs + 1) + j;
@@ -47,29 +50,44 @@ function sweep(piece, rings, segs, { capStart = false, capEnd = false, phase = 0
       const ip = Math.min(n - 1, i + 1) * (segs + 1) + j, im = Math.max(0, i - 1) * (segs + 1) + j;
       const du = P[jp].clone().sub(P[jm]);
       const dv = P[ip].clone().sub(P[im]);
-      let nn = dv.clone().cross(du);
-      if (nn.lengthSq() < 1e-14) nn = P[k].clone().sub(rings[i].c);
+      const nn = du.cross(dv);
+      facing += nn.dot(P[k].clone().sub(rings[i].c));
+      N.push(nn);
+    }
+  }
+  const turn = (facing < 0) !== flip;
+  for (let i = 0; i < n; i++) {
+    for (let j = 0; j <= segs; j++) {
+      const k = i * (segs + 1) + j;
+      let nn = N[k];
+      if (nn.lengthSq() < 1e-14) {
+        // a ring shrunk to a point (a pole): the normal runs along the axis, away from the next ring
+        const nb = i === 0 ? Math.min(1, n - 1) : i === n - 1 ? n - 2 : i;
+        nn = P[k].clone().sub(rings[nb].c);
+        if (nn.lengthSq() < 1e-20) nn = P[k].clone().sub(rings[i].c);
+        if (flip) nn.negate();
+      } else if (turn) nn.negate();
       nn.normalize();
-      if (flip) nn.negate();
       const u = j / segs, v = n > 1 ? i / (n - 1) : 0;
       piece.vert(P[k], nn, u, v);
     }
   }
   for (let i = 0; i < n - 1; i++) for (let j = 0; j < segs; j++) {
     const a = base + i * (segs + 1) + j, b = a + 1, c = a + segs + 1, d = c + 1;
-    if (flip) piece.idx.push(a, c, b, b, c, d); else piece.idx.push(a, b, c, b, d, c);
+    if (turn) piece.idx.push(a, c, b, b, c, d); else piece.idx.push(a, b, c, b, d, c);
   }
-  const cap = (i, end) => {
+  // A cap faces along the axis away from the neighbouring ring; (centre, j, j + 1) winds toward +a.
+  const cap = (i, nb) => {
     const r = rings[i];
-    const nrm = (end ? r.a : r.a.clone().negate());
-    const centre = piece.vert(r.c, nrm, 0.5, end ? 1 : 0);
+    const along = (r.c.clone().sub(rings[nb].c).dot(r.a) >= 0) !== flip;
+    const centre = piece.vert(r.c, along ? r.a : r.a.clone().negate(), 0.5, i ? 1 : 0);
     const start = base + i * (segs + 1);
     for (let j = 0; j < segs; j++) {
-      if (end !== flip) piece.idx.push(centre, start + j, start + j + 1); else piece.idx.push(centre, start + j + 1, start + j);
+      if (along) piece.idx.push(centre, start + j, start + j + 1); else piece.idx.push(centre, start + j + 1, start + j);
     }
   };
-  if (capStart) cap(0, false);
-  if (capEnd) cap(n - 1, true);
+  if (capStart && n > 1) cap(0, 1);
+  if (capEnd && n > 1) cap(n - 1, n - 2);
 }
 
 // Lathe: profile [[radius, h], ...] along axis from origin; sx/sz stretch the section.

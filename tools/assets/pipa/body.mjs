@@ -4,7 +4,6 @@
 import * as THREE from 'three';
 import { Skeleton } from '../lib/rig.mjs';
 import { ellipsoid, lathe, tube, mirror, Piece } from '../lib/geom.mjs';
-import { outward } from '../lib/bake.mjs';
 
 export const GROUND = 112.5; // the sheet's y of the ground under her toes
 export const Q = (X, Y, x = 0) => [x, (GROUND - Y) / 100, (X - 60) / 100];
@@ -87,7 +86,7 @@ const disc = (c, r, n = 16) => Array.from({ length: n }, (_, i) => [c[0] + r * M
 export function meshes() {
   const W = ['RigSpine', 'RigPelvis'];
   const out = [];
-  const add = (name, tex, pieces) => { for (const p of pieces) { p.tex = tex; if (!p.flat) outward(p); } out.push({ name, tex, pieces }); };
+  const add = (name, tex, pieces) => { for (const p of pieces) p.tex = tex; out.push({ name, tex, pieces }); };
   add('PipaBody', 'body', [ellipsoid('all', ['RigPelvis', 'RigSpine', 'RigNeck', 'RigTail1'], { c: Q(60, 74), r: [0.2, 0.24, 0.27], rot: [-28, 0, 0], segs: 24, rings: 16 })]);
   add('PipaHead', 'head', [ellipsoid('all', ['RigHead'], { c: Q(83, 49), r: [0.118, 0.125, 0.13], segs: 22, rings: 14 }).rigid('RigHead')]);
   // beaks: upper on the head, lower on the jaw; one pair shows per colouring
@@ -104,14 +103,11 @@ export function meshes() {
   // primaries and tail pieces, flat cards on the sheet's outlines
   for (let i = 0; i < 5; i++) {
     const pc = sheetCard('sheet', primaryOutline(i), -0.17 + i * 0.004, ['RigRWingTip', 'RigRWing2']);
-    pc.flat = true;
     add(`PipaWingPR${i}`, 'sheet', [pc]);
-    const m = mirrorBird(pc); m.flat = true;
-    add(`PipaWingPL${i}`, 'sheet', [m]);
+    add(`PipaWingPL${i}`, 'sheet', [mirrorBird(pc)]);
   }
   for (const [name, outline, x] of [['PipaTailA', TAIL_A, -0.012], ['PipaTailB', TAIL_B, 0.012]]) {
     const pc = sheetCard('sheet', outline, x, ['RigTail2', 'RigTail1']);
-    pc.flat = true;
     // a second face on the far side so the solid tail reads from both sides
     add(name, 'sheet', [pc]);
   }

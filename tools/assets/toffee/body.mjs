@@ -5,7 +5,7 @@ import * as THREE from 'three';
 import { Skeleton } from '../lib/rig.mjs';
 import { lathe, ellipsoid, capsule, tube, mirror, Piece } from '../lib/geom.mjs';
 import { pawRig } from '../lib/quadruped.mjs';
-import { Sheet, outward } from '../lib/bake.mjs';
+import { Sheet } from '../lib/bake.mjs';
 
 // The page scales her to 100 points by her bind-pose height; her trot (262 pt/s at 1.18
 // units/s) and her dash (331 pt/s at 2.406 units/s) must both play at 0.75 to 1.25 times,
@@ -152,7 +152,6 @@ export function pieces() {
     const a = D.tail[Math.max(0, k - 1)], b = D.tail[Math.min(5, k + 1)];
     return [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
   }));
-  for (const pc of out) if (pc.tag !== 'whisker' && pc.tag !== 'card') outward(pc);
   return out;
 }
 
