@@ -1,0 +1,185 @@
+// The hero skeleton running on Jolter's generated model in Node: a fake
+// window with a clock of its own, the renderer left out. Words, clicks, a
+// drag and window lists drive it; the page must keep its frames going and
+// log what it does.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { startHero } from '../../src/3d/kit/hero.js';
+import { isRunName, PX } from '../../src/3d/kit/rules.js';
+import { loadGlb, THREE } from '../assets/helpers.mjs';
+
+function fakeWindow() {
+  const clock = { ms: 0 };
+  const timers = [];
+  const frames = [];
+  const docListeners = {};
+  const posts = [];
+  const win = {
+    innerWidth: 1920, innerHeight: 1080, devicePixelRatio: 1,
+    performance: { now: () => clock.ms },
+    console: { log() {} },
+    addEventListener() {},
+    setTimeout: (f, ms) => { timers.push({ f, at: clock.ms + ms }); return timers.length; },
+    requestAnimationFrame: (f) => { frames.push(f); return frames.length; },
+    __deskHost: { post: (name, v) => posts.push([name, v]) },
+    document: {
+      body: { appendChild() {} },
+      addEventListener: (n, f) => (docListeners[n] ||= []).push(f),
+    },
+  };
+  const run = (ms) => {
+    const end = clock.ms + ms;
+    for (;;) {
+      timers.sort((a, b) => a.at - b.at);
+      const t = timers[0];
+      if (!t || t.at > end) break;
+      timers.shift();
+      clock.ms = t.at;
+      t.f();
+      while (frames.length) frames.shift()(clock.ms);
+    }
+    clock.ms = end;
+  };
+  const fire = (type, x, y) => { for (const f of docListeners[type] || []) f({ button: 0, clientX: x, clientY: 1080 - y }); };
+  const logs = () => posts.filter((p) => p[0] === 'log').map((p) => p[1].replace(/^\d+\.\d\d /, ''));
+  return { win, clock, run, fire, posts, logs };
+}
+
+const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
+
+async function jolter() {
+  const main = await loadGlb('hero-jolter', 'jolter.glb');
+  const mocap = await loadGlb('hero-jolter', 'jolter-mocap-jump.glb');
+  const w = fakeWindow();
+  class Loader { setMeshoptDecoder() {} }
+  const api = startHero({
+    id: 'hero-jolter', prefix: 'jolter', apartName: 'jolter', mainFile: 'jolter.glb',
+    bones: ['Pelvis', 'Head', 'NeckTwist01', 'L_Hand', 'R_Hand', 'L_Foot', 'R_Foot', 'L_ToeBase', 'R_ToeBase'],
+    gaits: ['run', 'sprint'],
+    async loadFiles({ add }) {
+      for (const c of main.animations) if (!isRunName(c.name)) add(c.name, c);
+      for (const [page, file] of [['walk', 'mocap_walk_c'], ['jump', 'mocap_jump'], ['run', 'mocap_run_jog'], ['sprint', 'mocap_run']]) {
+        add(page, mocap.animations.find((a) => a.name === file), true);
+      }
+      return { scene: main.scene.clone(true) };
+    },
+    oneShot: (n) => ['jump', 'wave', 'cheer', 'happy', 'surprised', 'dizzy', 'notice', 'look_up', 'look_down', 'ledge_sit_enter', 'ledge_sit_exit', 'trick_windup', 'trick_hold', 'trick_return', 'land_soft', 'land_recover'].includes(n),
+    keepsFootLock: (n) => n === 'idle' || n === 'jump' || n.startsWith('land_'),
+    turnsHead: (n) => /^(jump|fall|land_|trick_|look_)/.test(n),
+    light() {},
+  }, { THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer });
+  for (let i = 0; i < 50 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
+  return { ...w, api, hero: api.hero };
+}
+
+test('Jolter\'s page: start, floor, words, a window top, riding, falling, a drag and clicks', async () => {
+  const j = await jolter();
+  const { win, hero, run, logs, fire, posts } = j;
+  assert.deepEqual(posts.find((p) => p[0] === 'ready'), ['ready', 1]);
+  win.jolterScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920, seamL: 0, seamR: 0 });
+  win.jolterIdle(0);
+  run(500);
+  win.jolterCommand('idle 60'); // no life of his own between the words below
+  assert.ok(logs().includes('started: screen 1920x1080 floor 48 menu 0'));
+  assert.equal(hero.support.kind, 'floor');
+  assert.equal(hero.pos.y, 48);
+  assert.ok(posts.some((p) => p[0] === 'rect' && Array.isArray(p[1]) && p[1][3] - p[1][2] > 0.7 * PX));
+
+  // Words: the refusals and the plain ones.
+  win.jolterCommand('sleep');
+  run(100);
+  win.jolterCommand('run 1');
+  run(1500);
+  win.jolterCommand('flap');
+  run(100);
+  assert.ok(logs().includes('command flap: not on this page yet'));
+  j.api.play('Sleep_Loop');
+  j.api.play('run');
+  assert.ok(logs().includes('refused clip Sleep_Loop: nobody sleeps'));
+  assert.ok(logs().includes('refused clip run: nobody runs'));
+
+  // Up onto a window top he can reach, by word.
+  const top = 48 + 3 * PX;
+  const wins = [{ id: 11, x0: 300, x1: 1100, top, bottom: 48, app: '' }];
+  win.jolterWindows(wins);
+  win.jolterCommand('jump 11');
+  run(9000);
+  assert.ok(logs().some((l) => /^jump: to window 11 /.test(l)), logs().slice(-8).join('\n'));
+  assert.deepEqual([hero.support.kind, hero.support.id, Math.round(hero.pos.y)], ['win', 11, Math.round(top)]);
+
+  // The window moves a little: he rides; it jumps away: he falls to the floor.
+  const x = hero.pos.x;
+  win.jolterWindows([{ ...wins[0], x0: 340, x1: 1140 }]);
+  assert.equal(Math.round(hero.pos.x - x), 40);
+  run(200);
+  win.jolterWindows([{ ...wins[0], x0: 1300, x1: 1900 }]);
+  run(50);
+  win.jolterWindows([]);
+  run(3000);
+  assert.ok(logs().includes('fall: the window jumped away'));
+  assert.ok(logs().includes('fall: landed on the floor'));
+  assert.equal(hero.support.kind, 'floor');
+  win.jolterCommand('idle 60');
+  run(100);
+
+  // A drag: press on him, move, let go; then three quick clicks make him dizzy.
+  const [x0, x1, y0, y1] = hero.click;
+  const cx = (x0 + x1) / 2;
+  const cy = (y0 + y1) / 2;
+  fire('mousedown', cx, cy);
+  for (let k = 1; k <= 5; k++) { j.clock.ms += 16; fire('mousemove', cx + 10 * k, cy + 30 * k); run(50); }
+  assert.equal(hero.mode, 'drag');
+  assert.ok(hero.pos.y > 48 + 100);
+  fire('mouseup', cx + 50, cy + 150);
+  run(3000);
+  assert.ok(logs().includes('fall: let go'));
+  assert.equal(hero.support.kind, 'floor');
+  assert.deepEqual(posts.filter((p) => p[0] === 'grab').map((p) => p[1]), [true, false]);
+  win.jolterCommand('idle 10');
+  run(500);
+  for (let i = 0; i < 3; i++) {
+    const b = hero.click;
+    fire('mousedown', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2);
+    fire('mouseup', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2);
+    run(300);
+  }
+  assert.equal(hero.clip, 'dizzy');
+  assert.equal(logs().filter((l) => l.startsWith('error')).length, 0, logs().filter((l) => l.startsWith('error')).join('\n'));
+});
+
+test('a window closing under him makes him hop clear; a list skipped in a fall is read on landing', async () => {
+  const j = await jolter();
+  const { win, hero, run, logs } = j;
+  win.jolterScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 });
+  win.jolterIdle(0);
+  run(300);
+  win.jolterCommand('idle 60');
+  const wins = [{ id: 5, x0: 300, x1: 1100, top: 48 + 3 * PX, bottom: 48, app: '' }];
+  win.jolterWindows(wins);
+  win.jolterCommand('jump 5');
+  run(9000);
+  assert.equal(hero.support.id, 5);
+  const seated = hero.seated;
+  win.jolterWindows([]);
+  run(3000);
+  // Standing he hops clear; sitting he drops where he sits.
+  assert.ok(logs().includes(seated ? 'fall: the window closed' : 'fall: hopped clear as his window went'));
+  assert.equal(hero.support.kind, 'floor');
+  win.jolterCommand('idle 60');
+  run(100);
+  // Up on a window again; while he falls from it the next list (a lower top
+  // under him, then that one gone) comes in and is read when he lands.
+  win.jolterWindows(wins);
+  win.jolterCommand('jump 5');
+  run(9000);
+  const lower = { id: 6, x0: 0, x1: 1900, top: 48 + 1.5 * PX, bottom: 48, app: '' };
+  win.jolterWindows([lower]);
+  run(50);
+  assert.equal(hero.mode, 'fall');
+  win.jolterWindows([]);
+  run(3000);
+  // Never counted standing on the window that went while he fell.
+  assert.equal(hero.support.kind, 'floor');
+  assert.ok(!logs().includes('fall: landed on window 6'));
+  assert.equal(logs().filter((l) => l.startsWith('error')).length, 0);
+});
