@@ -167,5 +167,26 @@ TEST_F(BarWindow, ALayoutChangeReplacesTheBar) {
   EXPECT_EQ(bar()->height, 164);
 }
 
+TEST_F(BarWindow, ABusyUiThreadHasOneDragStepWaiting) {
+  ASSERT_TRUE(open_team_window(shell, "home"));
+  ASSERT_TRUE(team_place(shell, "bottom", 400, false));
+  // Steps give up after 2 ms; the layout check is slowed so that it posts at
+  // most once meanwhile.
+  set_bar_timing({10ms, 2ms, 2ms, 2ms, 1000ms, [d = dir] { return std::optional(d); }});
+  std::this_thread::sleep_for(50ms);
+  shell.pump();
+  shell.set_cursor(shell::Point{500, 500});
+  shell.set_primary_button(true);
+  team_drag(shell, 10, 20);
+  std::this_thread::sleep_for(100ms);  // the UI thread runs nothing
+  EXPECT_LE(shell.pump(), 2);
+  EXPECT_EQ((std::tuple{bar()->position.x, bar()->position.y}), (std::tuple{490, 480}));
+
+  // The drop after late steps still places and saves.
+  shell.set_primary_button(false);
+  ASSERT_TRUE(pump_until([] { return !drag_thread_running(); }));
+  EXPECT_EQ(saved(), R"({"x":699.0,"y":521.0})");
+}
+
 }  // namespace
 }  // namespace bramble::bar_place
