@@ -9,6 +9,7 @@
 #include "main/app.h"
 #include "main/tray.h"
 #include "shell/fake.h"
+#include "stage/pet_menu.h"
 #include "stage/roster.h"
 
 namespace bramble {
@@ -78,6 +79,7 @@ struct Tray : ::testing::Test {
   void TearDown() override {
     unsetenv("BRAMBLE_ARENA");
     stage::set_away_retitle(nullptr);
+    stage::set_open_bar(nullptr);  // it holds this fixture's app
     stage::pets_visible.store(true);
     stage::away_list().clear();
   }
@@ -175,6 +177,17 @@ TEST_F(Tray, OpensTheBarAndTheArenaOnce) {
   auto arena_win = shell.find_window("arena");
   EXPECT_EQ(shell.window(*arena_win)->spec.page, "arena/arena.html");
   EXPECT_EQ(shell.window(*arena_win)->spec.title, "Bramble Arena");
+}
+
+TEST_F(Tray, APetMenuBarItemOpensTheBarAfterTheEvent) {
+  ASSERT_TRUE(build_tray(app));
+  on_tray_menu_event(app, "stage:bluebird:bar");
+  EXPECT_FALSE(shell.find_window("team")) << "opened inside the menu event";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!shell.find_window("team") && std::chrono::steady_clock::now() < end) pump_for(std::chrono::milliseconds(5));
+  auto bar = shell.find_window("team");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(shell.window(*bar)->spec.page, "team.html?page=home");
 }
 
 TEST_F(Tray, QuitEndsWithCodeZero) {
