@@ -25,6 +25,10 @@ home=$(mktemp -d)
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 unset APPDATA LOCALAPPDATA
 
+# The first web view of a fresh display takes longer than the wait below;
+# start one and let it go so the first screenshot is not a blank window.
+"$harness" show team "team.html?page=home" 3 700 82 >/dev/null 2>&1 || true
+
 for page in home brambles pet:bluebird settings; do
   "$harness" show team "team.html?page=$page" 6 700 82 >/dev/null 2>&1 &
   shown=$!
