@@ -47,7 +47,7 @@ function fakeWindow() {
 
 const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
 
-async function jolter() {
+async function jolter(opt = {}) {
   const main = await loadGlb('hero-jolter', 'jolter.glb');
   const mocap = await loadGlb('hero-jolter', 'jolter-mocap-jump.glb');
   const w = fakeWindow();
@@ -65,7 +65,7 @@ async function jolter() {
     },
     oneShot: (n) => ['jump', 'wave', 'cheer', 'happy', 'surprised', 'dizzy', 'notice', 'look_up', 'look_down', 'ledge_sit_enter', 'ledge_sit_exit', 'trick_windup', 'trick_hold', 'trick_return', 'land_soft', 'land_recover'].includes(n),
     keepsFootLock: (n) => n === 'idle' || n === 'jump' || n.startsWith('land_'),
-    turnsHead: (n) => /^(jump|fall|land_|trick_|look_)/.test(n),
+    turnsHead: (n) => { if (opt.boom && opt.boom()) throw new Error('boom'); return /^(jump|fall|land_|trick_|look_)/.test(n); },
     light() {},
   }, { THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer });
   for (let i = 0; i < 50 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
@@ -182,4 +182,24 @@ test('a window closing under him makes him hop clear; a list skipped in a fall i
   assert.equal(hero.support.kind, 'floor');
   assert.ok(!logs().includes('fall: landed on window 6'));
   assert.equal(logs().filter((l) => l.startsWith('error')).length, 0);
+});
+
+test('no screen within 3 s: he starts with the frame\'s size; a frame that throws every time is logged once per 5 s', async () => {
+  let boom = false;
+  const j = await jolter({ boom: () => boom });
+  j.run(2900);
+  assert.equal(j.hero.started, false);
+  j.run(200);
+  assert.ok(j.logs().includes('started: screen 1920x1080 floor 0 menu 25'));
+  j.win.jolterCommand('idle 60');
+  boom = true;
+  const frames = j.hero.frames;
+  j.run(12000);
+  const errs = j.logs().filter((l) => l.startsWith('error in a frame'));
+  assert.equal(errs.length, 3);
+  assert.match(errs[0], /^error in a frame \(1 so far\): boom /);
+  assert.ok(j.hero.frames - frames > 300, 'the frames go on');
+  boom = false;
+  j.run(1000);
+  assert.equal(j.logs().filter((l) => l.startsWith('error in a frame')).length, 3);
 });
