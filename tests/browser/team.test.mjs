@@ -375,6 +375,22 @@ test('a tile switch shows its dot only upright; a plain switch both ways', async
   }
 });
 
+test('the arrow keys follow the way the bar runs', async () => {
+  // [dock, size, key back, key on, a key across the bar]
+  for (const [dock, size, prev, next, across] of [
+    ['bottom', { width: 700, height: 82 }, 'ArrowLeft', 'ArrowRight', 'ArrowDown'],
+    ['right', { width: 82, height: 700 }, 'ArrowUp', 'ArrowDown', 'ArrowRight'],
+  ]) {
+    const page = await openWay('team.html', dock, size);
+    const seen = [];
+    for (const key of [next, next, across, prev, 'End', next, prev]) {
+      await page.keyboard.press(key);
+      seen.push(await focusedLabel(page));
+    }
+    assert.deepEqual(seen, ['Pipa', 'Jolter', 'Jolter', 'Pipa', 'Close', 'Close', 'More'], dock);
+  }
+});
+
 test('keyboard focus is drawn on every kind of control, chips included', async () => {
   for (const [dock, size] of WAYS) {
     const page = await openWay('team.html', dock, size);
