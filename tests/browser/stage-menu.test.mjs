@@ -98,6 +98,10 @@ test('stageMenuClose closes only for a box of this open', async () => {
 
 test('following a moving companion: held steps, one timer, and a pointer nearby holds it still', async () => {
   const page = await open();
+  // The held step counts from the draw: page time stands still unless the test moves it, so a
+  // loaded machine cannot make 300 ms pass between two calls.
+  await page.clock.install();
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   await openMenu(page, 'hero-corvan');
   const moved = async () => (await posts(page)).filter((p) => p[0] === 'menumove');
   await page.evaluate(() => {
@@ -110,7 +114,7 @@ test('following a moving companion: held steps, one timer, and a pointer nearby 
     BrambleMenu.live.follow('hero-corvan', [520, 580, 40, 140]);
   });
   assert.deepEqual(await moved(page), [], 'within 300 ms of the draw the step is held');
-  await page.waitForTimeout(400);
+  await page.clock.runFor(400);
   const m = await moved(page);
   assert.equal(m.length, 1, 'one held step runs once');
   const cw = m[0][1][1] - m[0][1][0];
@@ -121,7 +125,7 @@ test('following a moving companion: held steps, one timer, and a pointer nearby 
   const box = await page.evaluate(() => BrambleMenu.live.box);
   await page.evaluate(([x, y]) => BrambleMenu.live.pointer(x, y), [box[1] + 20, box[3]]);
   await page.evaluate(() => BrambleMenu.live.follow('hero-corvan', [700, 760, 40, 140]));
-  await page.waitForTimeout(400);
+  await page.clock.runFor(400);
   assert.equal((await moved(page)).length, 1);
 
   // Over a button, the native pointer rings it and shows its label.
