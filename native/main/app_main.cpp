@@ -1,6 +1,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "arena/arena.h"
@@ -123,7 +124,11 @@ int app_main() {
   });
   shell.register_setup_hook([&app] { return setup_app(app); });
   shell.on_exit_requested(allow_exit_request);
-  return shell.run_event_loop();
+  const int code = shell.run_event_loop();
+  // The stage, update and bar threads never end and use the shell and the
+  // tray until the last moment, so nothing is torn down under them.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace bramble

@@ -120,9 +120,13 @@ void run_stage_menu_action(shell::Shell& shell, const StageMenuAction& action) {
     case StageMenuAction::Word: {
       auto stage = shell.find_window("stage");
       if (!stage) return;
-      // Both texts come from the static tables.
-      std::string script = "window.stageCommand && stageCommand(\"";
-      script.append(action.pet).append("\",\"").append(action.word).append("\")");
+      // Both texts come from the static tables; written as JSON strings all
+      // the same, so no text can ever end the call early.
+      std::string script = "window.stageCommand && stageCommand(";
+      script.append(nlohmann::json(std::string(action.pet)).dump())
+          .append(",")
+          .append(nlohmann::json(std::string(action.word)).dump())
+          .append(")");
       (void)shell.eval_in_window(*stage, std::move(script));
       return;
     }

@@ -168,6 +168,9 @@ void StageLoop::create_window() {
     if (!hook_registered_) {
       shell_.on_resource_response(std::string(kStageLabel),
                                   [](std::string_view, shell::AssetResponse& r) { stage_csp_hook(r); });
+      // The stage's web view stays on the app's own pages.
+      shell_.on_navigation(std::string(kStageLabel),
+                           [](shell::WindowId, std::string_view url) { return shell::is_app_url(url); });
       hook_registered_ = true;
     }
     const double scale = std::isfinite(primary->scale) && primary->scale > 0 ? primary->scale : 1.0;
@@ -336,10 +339,8 @@ void StageLoop::tick() {
     const auto team = shell_.find_window("team");
     if (running) {
       const bool visible = team && shell_.is_window_visible(*team);
-      if (visible && !team_hidden_by_stage.load()) {
-        (void)shell_.hide_window(*team);
-        team_hidden_by_stage.store(true);
-      }
+      // The flag goes up first: a bar redraw in between must already see it.
+      if (visible && !team_hidden_by_stage.exchange(true)) (void)shell_.hide_window(*team);
     } else if (team_hidden_by_stage.exchange(false) && team) {
       (void)shell_.show_window(*team);
     }
