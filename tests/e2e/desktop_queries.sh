@@ -59,7 +59,17 @@ echo "desktop queries: pointer and buttons, with the buttons swapped too"
 export HOME="$work"
 xterm -geometry 60x20+300+300 -title probe-term & term=$!
 pids+=($term)
-w=$(xdotool search --sync --name '^probe-term$' | head -n1)
+# A search can fail outright when some other window goes away while it walks
+# the window tree, so it is asked again.
+find_named() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1) && [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] && echo "$id"
+}
+w=$(find_named '^probe-term$') || { echo "desktop queries: no window probe-term" >&2; exit 1; }
 xdotool windowactivate --sync "$w"
 sleep 0.3
 [ "$("$probe" active)" = "$w $term" ] || die "active: $("$probe" active), not $w $term"

@@ -38,8 +38,18 @@ read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1],
 export HOME="$work"
 xterm -xrm 'XTerm*background: white' -geometry 80x24+200+150 -title perch-a & pids+=($!)
 xterm -xrm 'XTerm*background: white' -geometry 60x20+1300+$((sh - 600)) -title perch-b & pids+=($!)
-a=$(xdotool search --sync --name '^perch-a$' | head -n1)
-b=$(xdotool search --sync --name '^perch-b$' | head -n1)
+# A search can fail outright when some other window goes away while it walks
+# the window tree, so it is asked again.
+find_named() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1) && [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] && echo "$id"
+}
+a=$(find_named '^perch-a$') || die "no window perch-a"
+b=$(find_named '^perch-b$') || die "no window perch-b"
 sleep 1
 
 LOCALAPPDATA="$work/local" APPDATA="$work/roaming" "$harness" 60 >"$work/page.log" 2>"$work/harness.err" & pids+=($!)
