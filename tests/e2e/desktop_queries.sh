@@ -16,16 +16,8 @@ cleanup() {
 trap cleanup EXIT
 die() { echo "desktop queries: $*" >&2; exit 1; }
 
-if [ -z "${DISPLAY:-}" ]; then
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  openbox >/dev/null 2>&1 & pids+=($!)
-  xcompmgr >/dev/null 2>&1 & pids+=($!)
-  sleep 1
-fi
+. "$(dirname "$0")/common.sh"
+ensure_display
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 
 [ "$("$probe" compositing)" = yes ] || die "no compositor seen"
@@ -59,16 +51,6 @@ echo "desktop queries: pointer and buttons, with the buttons swapped too"
 export HOME="$work"
 xterm -geometry 60x20+300+300 -title probe-term & term=$!
 pids+=($term)
-# A search can fail outright when some other window goes away while it walks
-# the window tree, so it is asked again.
-find_named() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n1) && [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] && echo "$id"
-}
 w=$(find_named '^probe-term$') || { echo "desktop queries: no window probe-term" >&2; exit 1; }
 xdotool windowactivate --sync "$w"
 sleep 0.3

@@ -21,16 +21,8 @@ die() {
   exit 1
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  openbox >/dev/null 2>&1 & pids+=($!)
-  xcompmgr >/dev/null 2>&1 & pids+=($!)
-  sleep 1
-fi
+. "$(dirname "$0")/common.sh"
+ensure_display
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 
 # Two xterms, B partly under the page's body box (page points x 1500..1700,
@@ -38,16 +30,6 @@ read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1],
 export HOME="$work"
 xterm -xrm 'XTerm*background: white' -geometry 80x24+200+150 -title perch-a & pids+=($!)
 xterm -xrm 'XTerm*background: white' -geometry 60x20+1300+$((sh - 600)) -title perch-b & pids+=($!)
-# A search can fail outright when some other window goes away while it walks
-# the window tree, so it is asked again.
-find_named() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n1) && [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] && echo "$id"
-}
 a=$(find_named '^perch-a$') || die "no window perch-a"
 b=$(find_named '^perch-b$') || die "no window perch-b"
 sleep 1

@@ -13,28 +13,10 @@ cleanup() {
 }
 trap cleanup EXIT
 die() { echo "tray: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
-[ -n "${DISPLAY:-}" ] || die "needs an X display"
+. "$(dirname "$0")/common.sh"
+ensure_display
 
-trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 & pids+=($!)
-sleep 0.5
-# A session bus of its own for the tray; the program is our direct child so
-# that it can be stopped.
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
-env -u APPDATA -u LOCALAPPDATA HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-  XDG_CACHE_HOME="$work/cache" BRAMBLE_ARENA=0 "$program" >"$work/log" 2>&1 &
-app=$!
-pids+=($app)
-
-tooltip="Bramble: Desktop Companions that live on your screen. Collect your Brambles."
-icon=""
-for _ in $(seq 100); do
-  icon=$(xdotool search --name "^${tooltip}\$" 2>/dev/null | head -1) && [ -n "$icon" ] && break
-  kill -0 "$app" 2>/dev/null || die "the program ended"
-  sleep 0.2
-done
-[ -n "$icon" ] || die "no tray icon named by its tooltip"
-eval "$(xdotool getwindowgeometry --shell "$icon")"
+start_beside_tray "$program" "$work" || die "no tray icon named by its tooltip"
 
 visible() { { xdotool search --onlyvisible --class bramble 2>/dev/null || true; } | wc -l; }
 menus_before=$(visible)
