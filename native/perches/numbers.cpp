@@ -1,21 +1,17 @@
 #include "perches/numbers.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace bramble::perches {
 
 std::optional<std::string> format_point(double v) {
   if (!std::isfinite(v)) return std::nullopt;
-  // glibc's printf rounds the exact binary value, ties to even.
-  char buf[48];
-  const int n = std::snprintf(buf, sizeof buf, "%.1f", v);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof buf) {
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), "%.1f", v);
-    big.resize(static_cast<std::size_t>(n));
-    return big;
-  }
-  return std::string(buf, static_cast<std::size_t>(n));
+  // Rounds the exact binary value, ties to even, and always writes a point:
+  // printf would follow the user's locale, which the toolkit sets at start.
+  char buf[320];  // the largest double has 309 digits before the point
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+  if (r.ec != std::errc{}) return std::nullopt;
+  return std::string(buf, r.ptr);
 }
 
 std::optional<std::string> format_points(const std::vector<double>& values) {
