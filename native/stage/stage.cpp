@@ -250,6 +250,20 @@ bool StageLoop::arena_in_front() {
   return active && active->id == *handle;
 }
 
+// The bar steps aside while a round runs.
+void StageLoop::round_changes(bool running) {
+  if (running == m_.round_running) return;
+  const auto team = shell_.find_window("team");
+  if (running) {
+    const bool visible = team && shell_.is_window_visible(*team);
+    // The flag goes up first: a bar redraw in between must already see it.
+    if (visible && !team_hidden_by_stage.exchange(true)) (void)shell_.hide_window(*team);
+  } else if (team_hidden_by_stage.exchange(false) && team) {
+    (void)shell_.show_window(*team);
+  }
+  m_.round_running = running;
+}
+
 void StageLoop::tick() {
   // 1. The sleep is the thread's; the tick counts here.
   ++m_.tick;
@@ -262,6 +276,8 @@ void StageLoop::tick() {
   const auto found = shell_.find_window(kStageLabel);
   if (!wanted) {
     if (found) close_stage(shell_);
+    // No round runs without a stage, and only the stage's ticks give the bar back.
+    round_changes(false);
     return;
   }
   if (!found) {
@@ -334,18 +350,8 @@ void StageLoop::tick() {
     running = lease.active && !lease.over && t < lease.deadline_ms && elapsed < kCapMs;
   });
 
-  // 11. The bar steps aside while a round runs.
-  if (running != m_.round_running) {
-    const auto team = shell_.find_window("team");
-    if (running) {
-      const bool visible = team && shell_.is_window_visible(*team);
-      // The flag goes up first: a bar redraw in between must already see it.
-      if (visible && !team_hidden_by_stage.exchange(true)) (void)shell_.hide_window(*team);
-    } else if (team_hidden_by_stage.exchange(false) && team) {
-      (void)shell_.show_window(*team);
-    }
-    m_.round_running = running;
-  }
+  // 11.
+  round_changes(running);
 
   // 12.
   if (end_reason) send(win, "window.stageTagEnd && stageTagEnd(\"" + *end_reason + "\")");

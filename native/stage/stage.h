@@ -112,6 +112,7 @@ class StageLoop {
   void send_cached(shell::WindowId win, std::string& cache, std::string text);
   void sends(shell::WindowId win, const std::vector<std::string>& out, const std::optional<Pointer>& p, bool poll);
   bool arena_in_front();
+  void round_changes(bool running);
 
   shell::Shell& shell_;
   shell::Desktop& desktop_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "shell/fake.h"
 #include "shell/fake_desktop.h"
@@ -458,6 +459,37 @@ TEST_F(StageLoopTest, PlayTagLeaseEnds) {
   step_to_multiple(20);
   EXPECT_EQ(fresh_count(R"(window.stageTagEnd && stageTagEnd("app"))"), 1);
   EXPECT_FALSE(shell_.is_window_visible(*bar));
+}
+
+TEST_F(StageLoopTest, ClosingTheStageDuringARoundGivesTheBarBack) {
+  struct Case {
+    const char* how;
+    std::function<void()> close, reopen;
+  };
+  const Case cases[] = {
+      {"hidden from the tray", [] { pets_visible.store(false); }, [] { pets_visible.store(true); }},
+      {"last companion away",
+       [] {
+         for (const auto& pet : ROSTER) away_list().set(pet.id, true);
+       },
+       [] { away_list().clear(); }},
+  };
+  auto bar = open_other("team", "team.html?page=cast");
+  ASSERT_TRUE(bar);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    open_ready();
+    tag({1, 1});
+    step();
+    ASSERT_FALSE(shell_.is_window_visible(*bar));
+    c.close();
+    step(3);
+    EXPECT_FALSE(stage());
+    EXPECT_TRUE(shell_.is_window_visible(*bar));
+    EXPECT_FALSE(team_hidden_by_stage.load());
+    c.reopen();
+    step();
+  }
 }
 
 TEST_F(StageLoopTest, GameZonesTakeClicksOnlyWhileTheRoundRuns) {
