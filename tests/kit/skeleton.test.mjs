@@ -91,6 +91,12 @@ test('window events for the look layer: opened and moved windows, not his own', 
   assert.deepEqual(ev.map((e) => [e.kind, e.id, e.x, e.y]), [['moved', 2, 1050, 486], ['opened', 3, 230, 1056]]);
   assert.deepEqual(windowEvents(prev, next, 2, { x: 150, y: 48 }, scr).map((e) => e.id), [3]);
   assert.deepEqual(windowEvents(null, next, 2, { x: 150, y: 48 }, scr), []);
+  // A move counts on both axes: dragged down and to the right alike, it moved.
+  const moves = [[[40, -40], 'moved'], [[-8, -8], 'moved'], [[6, 6], null], [[0, 13], 'moved']];
+  for (const [[dx, dtop], want] of moves) {
+    const ev2 = windowEvents([win(1, 100, 900, 600)], [win(1, 100 + dx, 900 + dx, 600 + dtop)], 99, { x: 150, y: 48 }, scr);
+    assert.deepEqual(ev2.map((e) => e.kind), want ? [want] : [], `moved by ${dx}, ${dtop}`);
+  }
 });
 
 test('away and back, the screen merge and the canvas view', () => {

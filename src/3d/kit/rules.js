@@ -126,7 +126,8 @@ export function watch(support, pos, wins, scr, opt = {}) {
 }
 
 // The window events the look layer turns to: windows new since the last list
-// ("opened") or moved by more than 12 points ("moved").
+// ("opened") or moved by more than 12 points, both axes summed ("moved"), so a
+// diagonal drag whose x0 and top change by opposite amounts still counts.
 export function windowEvents(prev, wins, mine, pos, scr) {
   const out = [];
   if (!prev) return out;
@@ -134,7 +135,7 @@ export function windowEvents(prev, wins, mine, pos, scr) {
   for (const w of wins) {
     if (w.id === mine) continue;
     const o = old.get(w.id);
-    const kind = !o ? 'opened' : Math.abs(w.x0 + w.top - (o.x0 + o.top)) > 12 ? 'moved' : null;
+    const kind = !o ? 'opened' : Math.abs(w.x0 - o.x0) + Math.abs(w.top - o.top) > 12 ? 'moved' : null;
     if (!kind) continue;
     const x = w.x1 - w.x0 > 60 ? clamp(pos.x, w.x0 + 30, w.x1 - 30) : (w.x0 + w.x1) / 2;
     out.push({ kind, id: w.id, x, y: Math.min(w.top - 14, scr.h - scr.menu) });
