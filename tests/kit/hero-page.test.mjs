@@ -203,3 +203,24 @@ test('no screen within 3 s: he starts with the frame\'s size; a frame that throw
   j.run(1000);
   assert.equal(j.logs().filter((l) => l.startsWith('error in a frame')).length, 3);
 });
+
+test('a walk moves at the speed of the clip that plays: a refused run walks at the walk\'s speed', async () => {
+  const j = await jolter();
+  const { win, hero, run, logs, api } = j;
+  win.jolterScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 });
+  win.jolterIdle(0);
+  run(300);
+  win.jolterCommand('idle 60');
+  run(100);
+  assert.ok(hero.speed.run > 1.4 * hero.speed.walk, 'the model has a usable run');
+  const far = hero.pos.x < 960 ? 1800 : 100;
+  api.run(api.goTo(far, 'run', 'a test'));
+  run(1500); // the turn and the start of the walk
+  assert.ok(logs().includes('refused clip run: nobody runs'));
+  assert.equal(hero.clip, 'walk');
+  const x = hero.pos.x;
+  run(1000);
+  const moved = Math.abs(hero.pos.x - x);
+  const walk = hero.speed.walk * Math.abs(Math.sin(hero.yaw));
+  assert.ok(Math.abs(moved - walk) < 0.1 * walk, `moved ${moved.toFixed(1)} pt in 1 s, the walk gives ${walk.toFixed(1)}`);
+});

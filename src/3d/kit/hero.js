@@ -279,7 +279,6 @@ export function startHero(cfg, deps) {
     const f = x > hero.pos.x ? 1 : -1;
     yield* turnTo(f);
     play(gait, 0.25);
-    const speed = hero.speed[gait] || hero.speed.walk || 0.6 * PX;
     for (;;) {
       yield;
       if (hero.greetDue && hero.mode === 'life') break;
@@ -288,6 +287,8 @@ export function startHero(cfg, deps) {
       if (hero.clip !== gait && hero.clip !== 'walk') play(gait, 0.25);
       const b = bounds();
       if ((f > 0 && hero.pos.x > b[1] + 1) || (f < 0 && hero.pos.x < b[0] - 1)) break;
+      // The stride of the clip that plays: a refused run walks at the walk's speed.
+      const speed = hero.speed[hero.clip] || hero.speed.walk || 0.6 * PX;
       const step = speed * (action ? action.getEffectiveTimeScale() : 1) * Math.abs(Math.sin(hero.yaw)) * hero.dt;
       const rest = (x - hero.pos.x) * f;
       if (rest <= step) { hero.pos.x = x; break; }
