@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import {
   PX, LIFE_YAW, PLANK_ID, isRunName, isSleepName, isBannedName, topSegments, watch, landingOn, floorBounds, segAt, groundSpeed,
-  gaitUsable, windowEvents, awayStep, canvasView, inside, mergeScreen,
+  gaitUsable, windowEvents, awayStep, canvasView, inside, mergeScreen, CORVAN_ALIAS, CORVAN_OPTIONAL, aliasClips,
 } from '../../src/3d/kit/rules.js';
 import { spring, wanted, makeLook, lookPointer, chooseTarget } from '../../src/3d/kit/look.js';
 import { sampleFeet } from '../../src/3d/kit/hero.js';
@@ -20,6 +20,28 @@ test('clip names: sleep, run names and Corvan\'s banned moves', () => {
   const banned = [['mocap_run_jog', true], ['react_die2', true], ['lie_down', true], ['kata_kick01', true], ['Punch', true], ['wake_up', true],
     ['diet', false], ['believe', false], ['mocap_idle_look', false], ['ledge_sit_exit4', false], ['kickflip', false], ['react_surprise', false]];
   for (const [n, want] of banned) assert.equal(isBannedName(n), want, n);
+});
+
+test('Corvan\'s page names: each plays its file clip, a file name maps back, a page name always means itself', () => {
+  const full = ['mocap_walk', 'mocap_idle_look', 'mocap_idle_music', 'mocap_wave', 'mocap_power_land', 'ledge_sit', 'ledge_sit_enter',
+    'ledge_sit_exit4', 'ledge_sit_exit', 'ledge_sit_enter4'];
+  const cases = [
+    // [files there, page or file name asked for, page name played, file behind it]
+    [full, 'ledge_sit_exit', 'ledge_sit_exit', 'ledge_sit_exit4'],
+    [full, 'ledge_sit_exit_old', 'ledge_sit_exit_old', 'ledge_sit_exit'],
+    [full, 'ledge_sit_exit4', 'ledge_sit_exit', 'ledge_sit_exit4'],
+    [full, 'mocap_walk', 'walk', 'mocap_walk'],
+    [full, 'idle', 'idle', 'mocap_idle_look'],
+    [full, 'react_bow', 'react_bow', 'react_bow'],
+    [full.filter((n) => n !== 'ledge_sit_exit4'), 'ledge_sit_exit', 'ledge_sit_exit', 'ledge_sit_exit'],
+  ];
+  for (const [files, asked, page, file] of cases) {
+    const a = aliasClips(CORVAN_ALIAS, CORVAN_OPTIONAL, (n) => files.includes(n));
+    assert.equal(a.pageName(asked), page, asked);
+    assert.equal(a.fileName(a.pageName(asked)), file, asked);
+  }
+  const few = aliasClips(CORVAN_ALIAS, CORVAN_OPTIONAL, (n) => ['mocap_walk', 'mocap_idle_look'].includes(n));
+  assert.deepEqual(few.missing, ['music', 'wave', 'land', 'ledge_sit', 'ledge_sit_enter', 'ledge_sit_exit']);
 });
 
 test('topSegments: head room, floor gap, cuts by windows in front, corners', () => {

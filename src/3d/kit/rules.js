@@ -30,6 +30,34 @@ const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death'
 const BANNED_RE = new RegExp(`(?:^|[_0-9])(?:${BANNED.join('|')})(?=$|[_0-9])`, 'i');
 export const isBannedName = (name) => BANNED_RE.test(String(name));
 
+// Corvan's page names and the file clips behind them (the first file there wins).
+export const CORVAN_ALIAS = Object.freeze({
+  walk: ['mocap_walk'], idle: ['mocap_idle_look'], music: ['mocap_idle_music'], wave: ['mocap_wave'], land: ['mocap_power_land'],
+  ledge_sit: ['ledge_sit'], ledge_sit_enter: ['ledge_sit_enter'], ledge_sit_exit: ['ledge_sit_exit4', 'ledge_sit_exit'],
+  ledge_sit_exit_old: ['ledge_sit_exit'], ledge_sit_enter4: ['ledge_sit_enter4'],
+});
+export const CORVAN_OPTIONAL = Object.freeze(['ledge_sit_exit_old', 'ledge_sit_enter4']);
+
+// Which file clip each page name plays, and the way back from a file name.
+// A page name always means itself: "ledge_sit_exit" is also the old exit's
+// file, and asked for by the page it is still the four-step exit.
+export function aliasClips(alias, optional, has) {
+  const fileOf = new Map();
+  const pageOf = new Map();
+  const missing = [];
+  for (const [page, names] of Object.entries(alias)) {
+    const f = names.find((n) => has(n));
+    if (!f) { if (!optional.includes(page)) missing.push(page); continue; }
+    fileOf.set(page, f);
+    if (!pageOf.has(f)) pageOf.set(f, page);
+  }
+  return {
+    fileOf, pageOf, missing,
+    pageName: (n) => (fileOf.has(n) ? n : pageOf.get(n) || n),
+    fileName: (n) => fileOf.get(n) || n,
+  };
+}
+
 export function defaultScreen(w, h) {
   return { w, h, floor: 0, menu: 25, left: 0, right: w };
 }
