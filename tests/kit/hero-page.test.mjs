@@ -192,6 +192,11 @@ test('no screen within 3 s: he starts with the frame\'s size; a frame that throw
   j.run(200);
   assert.ok(j.logs().includes('started: screen 1920x1080 floor 0 menu 25'));
   j.win.jolterCommand('idle 60');
+  // The click box and the apart report go out ten times a second at 30 frames a second.
+  const rects = () => j.posts.filter((p) => p[0] === 'rect').length;
+  const r0 = rects();
+  j.run(10000);
+  assert.ok(Math.abs(rects() - r0 - 100) <= 2, `${rects() - r0} rect posts in 10 s`);
   boom = true;
   const frames = j.hero.frames;
   j.run(12000);

@@ -1024,7 +1024,8 @@ export function startHero(cfg, deps) {
     }
     rectT += dt;
     if (rectT >= 0.1 && hero.click) {
-      rectT = 0;
+      // Keep the rest: three frames of 1/30 s add up to a hair under 0.1 s.
+      rectT = Math.min(rectT - 0.1, 0.1);
       post('rect', hero.click);
       if (apart) apart.mine(hero.click, hero.pos.x, hero.pos.y);
     }
