@@ -274,10 +274,12 @@ void StageLoop::tick() {
   const std::vector<std::string> out = out_pets();
   const bool wanted = pets_visible.load() && !out.empty();
   const auto found = shell_.find_window(kStageLabel);
+  if (!wanted || !found) {
+    // No round runs without a stage window, and only its ticks give the bar back.
+    round_changes(false);
+  }
   if (!wanted) {
     if (found) close_stage(shell_);
-    // No round runs without a stage, and only the stage's ticks give the bar back.
-    round_changes(false);
     return;
   }
   if (!found) {

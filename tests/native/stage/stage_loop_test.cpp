@@ -490,6 +490,19 @@ TEST_F(StageLoopTest, ClosingTheStageDuringARoundGivesTheBarBack) {
     c.reopen();
     step();
   }
+
+  // A stage window gone by itself while no new one can be made.
+  open_ready();
+  tag({1, 1});
+  step();
+  ASSERT_FALSE(shell_.is_window_visible(*bar));
+  desk_.composited = false;
+  ASSERT_TRUE(shell_.destroy_window(*stage()));
+  testing::internal::CaptureStderr();
+  step(3);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shell_.is_window_visible(*bar));
+  EXPECT_FALSE(team_hidden_by_stage.load());
 }
 
 TEST_F(StageLoopTest, GameZonesTakeClicksOnlyWhileTheRoundRuns) {
