@@ -337,8 +337,19 @@
     }
   }
 
+  // Each page gets its own copy of a reading, so a page that changes what it
+  // was given changes it neither for the others nor for the stage.
+  function own(v) {
+    if (!v || typeof v !== 'object') return v;
+    try {
+      return JSON.parse(JSON.stringify(v));
+    } catch (e) {
+      return null;
+    }
+  }
+
   const tellReady = (role, ...args) => {
-    for (const id of order) if (pets[id] && pets[id].ready) call(id, role, ...args);
+    for (const id of order) if (pets[id] && pets[id].ready) call(id, role, ...args.map(own));
   };
 
   function windowsFor(id) {
@@ -431,8 +442,8 @@
 
   function upToDate(id) {
     const s = pets[id];
-    if (last.screen !== undefined) call(id, 'screen', last.screen);
-    if (last.windows !== undefined) call(id, 'windows', windowsFor(id));
+    if (last.screen !== undefined) call(id, 'screen', own(last.screen));
+    if (last.windows !== undefined) call(id, 'windows', own(windowsFor(id)));
     s.lastChill = '';
     s.lastChase = '';
     s.lastTag = '';
@@ -443,12 +454,12 @@
     if (last.keys !== undefined) call(id, 'keys', last.keys + (now() - last.keysAt) / 1000);
     if (last.dark !== undefined) call(id, 'dark', last.dark);
     const b = branchFor(order, pets);
-    if (b && s.kind !== 'bird') call(id, 'branch', JSON.parse(JSON.stringify(b)));
+    if (b && s.kind !== 'bird') call(id, 'branch', own(b));
   }
 
   function tellBranch(b) {
     for (const id of order) {
-      if (pets[id] && pets[id].ready) call(id, 'branch', b === null ? null : JSON.parse(JSON.stringify(b)));
+      if (pets[id] && pets[id].ready) call(id, 'branch', own(b));
     }
   }
 
@@ -508,7 +519,7 @@
   root.stageWindows = (list) => {
     play('StageChill', 'windowsChanged', last.windows, list);
     last.windows = list;
-    for (const id of order) if (pets[id] && pets[id].ready) call(id, 'windows', windowsFor(id));
+    for (const id of order) if (pets[id] && pets[id].ready) call(id, 'windows', own(windowsFor(id)));
   };
 
   root.stagePointer = (x, y, down) => {

@@ -310,3 +310,25 @@ test('the page: log lines, quiet lines, the arena line once, and the menu glue w
     'stage: the Arena went to the back',
   ]);
 });
+
+test('the page: each page hears its own copy of the screen and the windows, so one page cannot change them for another', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-jolter', 'hero-corvan']);
+  st.post('hero-jolter', 'ready', 1);
+  st.post('hero-corvan', 'ready', 1);
+  // Jolter's page spoils what it is given.
+  const spoil = (v) => { if (Array.isArray(v)) { v.length = 0; v.push({ id: 666 }); } else if (v) v.w = -1; };
+  st.win('hero-jolter').jolterScreen = spoil;
+  st.win('hero-jolter').jolterWindows = spoil;
+  const screen = { w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 };
+  const list = [{ id: 5, x0: 1, x1: 300, top: 500, bottom: 100, app: '' }];
+  st.ctx.stageScreen(JSON.parse(JSON.stringify(screen)));
+  st.ctx.stageWindows(JSON.parse(JSON.stringify(list)));
+  assert.deepEqual(st.calls('hero-corvan', 'corvanScreen'), [[screen]]);
+  assert.deepEqual(st.calls('hero-corvan', 'corvanWindows'), [[list]]);
+  // What the stage kept is untouched too: a page saying ready later hears the real ones.
+  st.clearCalls();
+  st.post('hero-corvan', 'ready', 1);
+  assert.deepEqual(st.calls('hero-corvan', 'corvanScreen'), [[screen]]);
+  assert.deepEqual(st.calls('hero-corvan', 'corvanWindows'), [[list]]);
+});
