@@ -48,7 +48,24 @@
   const dance8 = (d) => Array.isArray(d) && d.length === 8 && d.every(fin);
   const int = (v, lo) => Number.isInteger(v) && v >= lo;
   const door10 = (d) => Array.isArray(d) && d.length === 10 && d.every(fin) && d[0] === 1 && int(d[1], 0) && d[1] <= 5 && int(d[2], 0) && int(d[3], -2) && int(d[6], -2);
-  const guestOf = (g) => (g && typeof g === 'object' && (g.want === 1 || g.want === 2) ? { want: g.want } : null);
+  const guestOf = (g) => {
+    const want = g && typeof g === 'object' ? g.want : undefined;
+    return want === 1 || want === 2 ? { want } : null;
+  };
+  // A page's list is read once into a fresh array of this page, and that copy
+  // is what gets checked and kept: the page's own array could read otherwise
+  // the next time.
+  function listOf(v, max) {
+    if (!Array.isArray(v)) return null;
+    const n = Math.min(v.length, max);
+    const out = [];
+    for (let i = 0; i < n; i++) out.push(v[i]);
+    return out;
+  }
+  const boxOf = (v) => {
+    const b = Array.isArray(v) && v.length === 4 ? listOf(v, 4) : null;
+    return box4(b) ? b : null;
+  };
   const hearsBranch = (kind) => !!(KINDS[kind] && KINDS[kind].branch);
 
   function pair(p) {
@@ -167,9 +184,11 @@
     const s = pets[id];
     if (!s) return undefined;
     switch (name) {
-      case 'rect':
-        if (box4(v)) s.rect = v.slice();
+      case 'rect': {
+        const b = boxOf(v);
+        if (b) s.rect = b;
         return 'rects';
+      }
       case 'grab':
         s.grab = v === true;
         return 'grab';
@@ -205,12 +224,14 @@
       case 'homeOff':
         if (v === true) s.homeOff = true;
         return undefined;
-      case 'quiet':
-        if (Array.isArray(v) && ['out', 'gone', 'in', 'back'].includes(v[0]) && (v[1] === 'left' || v[1] === 'right')) {
-          s.line = `${id}: quiet ${v[0]} (${v[1]})`;
+      case 'quiet': {
+        const q = listOf(v, 2);
+        if (q && ['out', 'gone', 'in', 'back'].includes(q[0]) && (q[1] === 'left' || q[1] === 'right')) {
+          s.line = `${id}: quiet ${q[0]} (${q[1]})`;
           return 'log';
         }
         return undefined;
+      }
       case 'chase':
         if (checks.chase) {
           const c = checks.chase(v);
@@ -224,22 +245,20 @@
         }
         return undefined;
       case 'dance': {
-        const d = Array.isArray(v) ? v.slice(0, 9) : null;
+        const d = listOf(v, 9);
         s.dance = dance8(d) ? d : null;
         return undefined;
       }
       case 'apart': {
         const o = v && typeof v === 'object' ? v : {};
-        if (box4(o.rect)) {
-          s.apart = {
-            rect: o.rect.slice(),
-            goal: box4(o.goal) ? o.goal.slice() : null,
-            since: fin(o.since) ? o.since : 0,
-            claimT: fin(o.claimT) ? o.claimT : 0,
-          };
+        const rect = boxOf(o.rect);
+        if (rect) {
+          const since = o.since;
+          const claimT = o.claimT;
+          s.apart = { rect, goal: boxOf(o.goal), since: fin(since) ? since : 0, claimT: fin(claimT) ? claimT : 0 };
         }
         s.guest = hearsBranch(s.kind) ? guestOf(o.guest) : null;
-        const d = Array.isArray(o.door) ? o.door.slice(0, 11) : null;
+        const d = listOf(o.door, 11);
         s.door = DOOR_IDS.includes(id) && door10(d) ? d : null;
         return undefined;
       }

@@ -332,3 +332,43 @@ test('the page: each page hears its own copy of the screen and the windows, so o
   assert.deepEqual(st.calls('hero-corvan', 'corvanScreen'), [[screen]]);
   assert.deepEqual(st.calls('hero-corvan', 'corvanWindows'), [[list]]);
 });
+
+// A value that reads right the first `k` times and wrong after: the stage must
+// check what it keeps, not what it looked at before copying.
+function turncoat(good, bad, k = 2) {
+  let n = 0;
+  const a = good.slice();
+  Object.defineProperty(a, 0, { get: () => (n++ < k ? good[0] : bad), enumerable: true });
+  return a;
+}
+
+test('the page: what a page posts is copied once and the copy checked, before it reaches another page', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-jolter', 'bluebird', 'cat-toffee']);
+  for (const id of ['hero-jolter', 'bluebird', 'cat-toffee']) st.post(id, 'ready', 1);
+  const br = { v: 1, key: 'k', side: 1, edgeX: 1, yb: 1, L: 1, a: 0, b: 1, growing: 0, line: [[0, 0], [1, 1]], th: [[1, 1], [1, 1]], held: [] };
+  st.post('bluebird', 'branch', br);
+  st.post('bluebird', 'apart', { rect: [500, 520, 0, 40] });
+  let reads = 0;
+  const guest = { get want() { reads += 1; return reads === 1 ? 1 : 'evil'; } };
+  st.post('cat-toffee', 'rect', turncoat([20, 30, 0, 10], 'evil'));
+  st.post('cat-toffee', 'apart', { rect: turncoat([20, 30, 0, 10], 'evil'), goal: turncoat([40, 50, 0, 10], 'evil'), guest });
+  st.post('cat-toffee', 'dance', turncoat([1, 1, 1, 0, 5, 100, 200, 0], 'evil', 1));
+  st.post('cat-toffee', 'quiet', turncoat(['gone', 'left'], 'evil\nstage: forged', 1));
+  st.tick();
+  const finite = (b) => Array.isArray(b) && b.every((x) => typeof x === 'number' && Number.isFinite(x));
+  // Read once, each value was good: the cat is kept, with the values read then.
+  const spot = st.calls('hero-jolter', 'peerState').at(-1);
+  assert.deepEqual(spot, [{ v: 1, app: 'cat', actors: { cat: { box: [20, 30, 0, 10] } } }]);
+  const seen = st.calls('bluebird', 'apartPeers').at(-1)[0].find((p) => p.name === 'cat-toffee');
+  assert.deepEqual(seen, { name: 'cat-toffee', rect: [20, 30, 0, 10], goal: [40, 50, 0, 10], since: 0, claimT: 0, dance: [1, 1, 1, 0, 5, 100, 200, 0], guest: { want: 1 } });
+  for (const who of ['hero-jolter', 'bluebird']) {
+    for (const p of st.calls(who, 'apartPeers').at(-1)[0]) {
+      assert.ok(finite(p.rect) && (p.goal === null || finite(p.goal)), `${who} hears ${JSON.stringify(p)}`);
+      assert.ok(p.dance === undefined || finite(p.dance), `${who} hears ${JSON.stringify(p)}`);
+      assert.ok(!p.guest || p.guest.want === 1 || p.guest.want === 2, `${who} hears ${JSON.stringify(p)}`);
+    }
+  }
+  assert.ok(finite(JSON.parse(JSON.stringify(st.sent('rects').at(-1))).flat()));
+  assert.ok(!st.logs().some((l) => l.includes('evil')), st.logs().join('\n'));
+});
