@@ -106,11 +106,8 @@ std::optional<std::string> stage_screen_call(const StageGeometry& g) {
          ",seamR:" + std::to_string(g.seam_right) + "})";
 }
 
-void close_stage(shell::Shell& shell) {
-  if (auto win = shell.find_window(kStageLabel)) {
-    const shell::WindowId id = *win;
-    shell.run_on_main_thread([&shell, id] { (void)shell.destroy_window(id); });
-  }
+// What a stage page told us ends with its window, its round included.
+void forget_stage_page() {
   stage_state().with([](StageState& s) {
     s.menu_shown = false;
     s.rects.clear();
@@ -120,6 +117,14 @@ void close_stage(shell::Shell& shell) {
     s.ready = false;
   });
   tag_lease().replace(TagLease{});
+}
+
+void close_stage(shell::Shell& shell) {
+  if (auto win = shell.find_window(kStageLabel)) {
+    const shell::WindowId id = *win;
+    shell.run_on_main_thread([&shell, id] { (void)shell.destroy_window(id); });
+  }
+  forget_stage_page();
 }
 
 StageLoop::StageLoop(shell::Shell& shell, shell::Desktop& desktop, std::function<std::uint64_t()> now,
@@ -157,14 +162,8 @@ void StageLoop::create_window() {
     why = "no screen";
   }
   if (why.empty()) {
-    stage_state().with([](StageState& s) {
-      s.menu_shown = false;
-      s.rects.clear();
-      s.menu_serial = 0;
-      s.grab = false;
-      s.poll = false;
-      s.ready = false;
-    });
+    // A window that went by itself may have left its page's round behind.
+    forget_stage_page();
     if (!hook_registered_) {
       shell_.on_resource_response(std::string(kStageLabel),
                                   [](std::string_view, shell::AssetResponse& r) { stage_csp_hook(r); });

@@ -461,6 +461,23 @@ TEST_F(StageLoopTest, PlayTagLeaseEnds) {
   EXPECT_FALSE(shell_.is_window_visible(*bar));
 }
 
+TEST_F(StageLoopTest, ANewStageWindowStartsWithoutTheOldPagesRound) {
+  auto bar = open_other("team", "team.html?page=cast");
+  ASSERT_TRUE(bar);
+  open_ready();
+  tag({1, 1});
+  step();
+  ASSERT_FALSE(shell_.is_window_visible(*bar));
+  // The window goes by itself (the desktop closed it); the next one holds a
+  // page that never started a round.
+  ASSERT_TRUE(shell_.destroy_window(*stage()));
+  step(3);
+  ASSERT_TRUE(stage());
+  EXPECT_FALSE(tag_lease().with([](TagLease& l) { return l.active; }));
+  EXPECT_TRUE(shell_.is_window_visible(*bar));
+  EXPECT_FALSE(team_hidden_by_stage.load());
+}
+
 TEST_F(StageLoopTest, ClosingTheStageDuringARoundGivesTheBarBack) {
   struct Case {
     const char* how;
