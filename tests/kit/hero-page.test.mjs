@@ -229,3 +229,24 @@ test('a walk moves at the speed of the clip that plays: a refused run walks at t
   const walk = hero.speed.walk * Math.abs(Math.sin(hero.yaw));
   assert.ok(Math.abs(moved - walk) < 0.1 * walk, `moved ${moved.toFixed(1)} pt in 1 s, the walk gives ${walk.toFixed(1)}`);
 });
+
+test('the walk word on a top that lost its room under a new screen keeps the frames going', async () => {
+  const j = await jolter();
+  const { win, hero, run } = j;
+  const screen = { w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 };
+  win.jolterScreen(screen);
+  win.jolterIdle(0);
+  run(300);
+  win.jolterCommand('idle 60');
+  const top = 1080 - 2 * PX;
+  win.jolterWindows([{ id: 7, x0: 300, x1: 1100, top, bottom: 48, app: '' }]);
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  // A taller top strip leaves no head room over his window: it is no surface now.
+  win.jolterScreen({ ...screen, menu: 1.5 * PX });
+  win.jolterCommand('walk 2');
+  const frames = hero.frames;
+  run(1000);
+  assert.ok(hero.frames - frames > 20, 'the frames go on');
+});

@@ -857,7 +857,10 @@ export function startHero(cfg, deps) {
             const end = hero.clock + secs;
             while (hero.clock < end && !hero.greetDue) {
               const b = bounds();
-              yield* goTo(hero.pos.x - b[0] > b[1] - hero.pos.x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
+              const x = hero.pos.x;
+              yield* goTo(x - b[0] > b[1] - x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
+              // No stretch to walk (a top that lost its room): wait a frame, never spin.
+              if (Math.abs(hero.pos.x - x) <= 1) yield;
             }
           })();
           break;
