@@ -5,10 +5,16 @@
 # step go to <artifacts>; look at them.
 #
 #   tests/stage/e2e/heroes.sh <bramble binary> <artifacts dir> [display number]
+# Without a display number the first free one from 90 on is taken.
 set -eu
 BIN=$(realpath "$1")
 OUT=$(realpath -m "$2")
-D=":${3:-94}"
+N=${3:-}
+if [ -z "$N" ]; then
+  N=90
+  while [ -e "/tmp/.X$N-lock" ] || [ -e "/tmp/.X11-unix/X$N" ]; do N=$((N + 1)); done
+fi
+D=":$N"
 HERE=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
@@ -16,9 +22,10 @@ PIDS=""
 cleanup() { for p in $PIDS; do kill "$p" 2>/dev/null || true; done; rm -rf "$WORK"; }
 trap cleanup EXIT INT TERM
 
-Xvfb "$D" -screen 0 1920x1080x24 >/dev/null 2>&1 & PIDS="$PIDS $!"
-sleep 1
+Xvfb "$D" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & PIDS="$PIDS $!"
 export DISPLAY="$D"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL no X display $D"; exit 1; }
 openbox >/dev/null 2>&1 & PIDS="$PIDS $!"
 xcompmgr >/dev/null 2>&1 & PIDS="$PIDS $!"
 sleep 1
@@ -41,8 +48,10 @@ wait_log() { # pattern seconds
 shot() { import -window root "$OUT/$1.png"; }
 where() { node "$HERE/find.mjs" "$OUT/$1.png" | grep "^$2 "; }
 
-wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start"
-wait_log "hero-corvan: .* started: screen" 30 || fail "Corvan did not start"
+# A build without assets has no bodies for them.
+nobody() { if grep -q "model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
+wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start$(nobody)"
+wait_log "hero-corvan: .* started: screen" 30 || fail "Corvan did not start$(nobody)"
 sleep 2
 shot floor
 J=$(where floor j) || true
@@ -66,24 +75,23 @@ shot falling
 wait_log "$WHO: .* fall: landed on the floor" 10 || fail "$WHO did not land"
 echo "PASS $WHO fell when the xterm moved away"
 
-# He walks at about 100 pt/s: press only while he stands still (two looks
-# at the same place).
+# He walks at about 100 pt/s and rarely stands still for long: the press
+# follows him (press.mjs) and comes where his steady track puts him.
 dragged=no
-for try in $(seq 1 30); do
-  shot before-drag
-  J=$(where before-drag j) || { sleep 0.5; continue; }
-  shot before-drag-2
-  J2=$(where before-drag-2 j) || continue
-  X=$(echo "$J" | cut -d' ' -f2)
-  X2=$(echo "$J2" | cut -d' ' -f2)
-  [ $((X - X2)) -le 4 ] && [ $((X2 - X)) -le 4 ] || continue
-  Y=$(( $(echo "$J2" | cut -d' ' -f3) + 20 ))
-  xdotool mousemove "$X2" "$Y"; sleep 0.12
-  xdotool mousedown 1; sleep 0.1
-  for k in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((X2 - 30 * k)) $((Y - 40 * k)); sleep 0.05; done
+shot before-drag
+for try in $(seq 1 20); do
+  jiggle "$try"
+  P=$(node "$HERE/press.mjs" 15) || continue
+  X=${P%% *} R=${P#* }
+  Y=${R%% *} V=${R#* }
+  # Towards the middle of the screen: xdotool takes no place off it.
+  DX=30 DY=40
+  [ "$X" -lt 960 ] || DX=-30
+  [ "$Y" -lt 540 ] || DY=-40
+  for k in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((X + DX * k)) $((Y + DY * k)); sleep 0.05; done
   sleep 0.4
-  if [ "$(grep -c "hero-jolter: .* drag$" "$LOG")" -gt 0 ]; then shot drag; xdotool mouseup 1; dragged=yes; break; fi
-  xdotool mouseup 1; sleep 1
+  if grep -q "hero-jolter: .* drag$" "$LOG"; then shot drag; xdotool mouseup 1; dragged=yes; echo "drag on press $try, he was going $V pt/s across"; break; fi
+  xdotool mouseup 1; sleep 0.5
 done
 [ $dragged = yes ] || fail "Jolter was not dragged"
 wait_log "hero-jolter: .* fall: let go" 5 || fail "Jolter was not let go"
