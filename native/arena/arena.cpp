@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arena/build_settings.h"
+#include "shell/csp.h"
 
 namespace bramble::arena {
 namespace {
@@ -15,28 +16,6 @@ std::optional<std::string_view> env(const char* name) {
   if (!v) return std::nullopt;
   return std::string_view(v);
 }
-
-bool is_space(char c) { return c == ' ' || c == '\t'; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool is_header_value(std::string_view v) {
-  for (unsigned char c : v)
-    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-  return true;
-}
-
-struct Directive {
-  std::string name;
-  std::vector<std::string> sources;
-};
 
 }  // namespace
 
@@ -54,64 +33,25 @@ bool is_valid_arena_query(std::string_view q) {
 }
 
 std::optional<std::string> widen_arena_csp(std::string_view csp) {
-  if (!is_header_value(csp)) return std::nullopt;
-  std::vector<Directive> dirs;
-  for (std::size_t start = 0; start <= csp.size();) {
-    std::size_t end = csp.find(';', start);
-    if (end == std::string_view::npos) end = csp.size();
-    Directive d;
-    std::string_view part = csp.substr(start, end - start);
-    for (std::size_t i = 0; i < part.size();) {
-      while (i < part.size() && is_space(part[i])) ++i;
-      std::size_t j = i;
-      while (j < part.size() && !is_space(part[j])) ++j;
-      if (j > i) {
-        if (d.name.empty())
-          d.name = std::string(part.substr(i, j - i));
-        else
-          d.sources.emplace_back(part.substr(i, j - i));
-      }
-      i = j;
-    }
-    if (!d.name.empty()) dirs.push_back(std::move(d));
-    start = end + 1;
-  }
-  auto find = [&](std::string_view name) -> Directive* {
-    for (auto& d : dirs)
-      if (d.name == name) return &d;
-    return nullptr;
-  };
+  auto policy = shell::CspPolicy::parse(csp);
+  if (!policy) return std::nullopt;
   std::vector<std::string> defaults;
-  if (auto* d = find("default-src")) defaults = d->sources;
+  if (const auto* d = policy->find("default-src")) defaults = d->sources;
 
   const std::string host = BRAMBLE_ARENA_HOST_TEXT;
   std::vector<std::string> connect{"'self'", "blob:", "https://" + host + ":8443", "wss://" + host + ":8443"};
-  if (auto* d = find("connect-src"))
+  if (auto* d = policy->find("connect-src"))
     d->sources = connect;
   else
-    dirs.push_back({"connect-src", connect});
+    policy->add("connect-src", connect);
 
   for (auto [name, source] : {std::pair<std::string_view, std::string_view>{"img-src", "blob:"},
                               {"script-src", "'wasm-unsafe-eval'"}}) {
-    Directive* d = find(name);
-    if (!d) {
-      dirs.push_back({std::string(name), defaults});
-      d = &dirs.back();
-    }
-    std::erase(d->sources, std::string("'none'"));
-    bool has = false;
-    for (const auto& s : d->sources) has = has || iequals(s, source);
-    if (!has) d->sources.emplace_back(source);
+    shell::CspDirective* d = policy->find(name);
+    if (!d) d = &policy->add(std::string(name), defaults);
+    shell::CspPolicy::allow(*d, source);
   }
-
-  std::string out;
-  for (const auto& d : dirs) {
-    if (!out.empty()) out += "; ";
-    out += d.name;
-    for (const auto& s : d.sources) out += " " + s;
-  }
-  if (!is_header_value(out)) return std::nullopt;
-  return out;
+  return policy->str();
 }
 
 void arena_csp_hook(shell::AssetResponse& response) {
