@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "overlay/text.h"
+#include "shell/text.h"
 
 namespace bramble::login {
 namespace {
@@ -151,9 +152,7 @@ std::optional<std::string> parse_desktop_entry(std::string_view file) {
   std::optional<std::string> exec;
   bool switched_off = false;
   while (!file.empty()) {
-    const std::size_t nl = file.find('\n');
-    std::string_view line = trim_blanks(file.substr(0, nl));
-    file = nl == std::string_view::npos ? std::string_view() : file.substr(nl + 1);
+    const std::string_view line = trim_blanks(shell::take_line(file));
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
       in_entry = line == "[Desktop Entry]";

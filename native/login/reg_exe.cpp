@@ -2,6 +2,7 @@
 
 #include "login/login_item.h"
 #include "overlay/text.h"
+#include "shell/text.h"
 
 namespace bramble::login::reg {
 namespace {
@@ -43,10 +44,7 @@ std::optional<std::string> login_item_path(std::string_view query_output) {
   const std::string text = overlay::decode_utf8_lossy(query_output);
   std::string_view rest = text;
   while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line = shell::take_line(rest);
 
     line = overlay::trim_start(line);
     if (!starts_with(line, kItemName)) continue;

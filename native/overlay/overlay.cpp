@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "overlay/text.h"
+#include "shell/text.h"
 
 namespace bramble::overlay {
 
@@ -296,10 +297,7 @@ bool has_presence_header(std::string_view answer) {
   const std::string text = decode_utf8_lossy(answer);
   std::string_view rest = text;
   while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line = shell::take_line(rest);
     line = trim(line);
     if (line.empty()) return false;
     if (line.size() == 14 && ascii_iequals(line, "X-Quillmote: 1")) return true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/text.h"
+
 namespace bramble::overlay {
 
 bool is_valid_utf8(std::string_view bytes);
@@ -18,6 +20,6 @@ std::string_view trim(std::string_view text);
 // The first white-space-separated word, empty when there is none.
 std::string_view first_word(std::string_view text);
 
-bool ascii_iequals(std::string_view a, std::string_view b);
+using shell::ascii_iequals;
 
 }  // namespace bramble::overlay

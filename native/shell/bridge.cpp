@@ -1,6 +1,7 @@
 #include "shell/bridge.h"
 
 #include "shell/command_args.h"
+#include "shell/text.h"
 
 #include <utility>
 
@@ -13,12 +14,7 @@ bool is_app_url(std::string_view url) {
 
 const std::string* AssetResponse::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
-    if (k.size() == name.size() &&
-        std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return &v;
-    }
+    if (ascii_iequals(k, name)) return &v;
   }
   return nullptr;
 }

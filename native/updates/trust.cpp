@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include "shell/text.h"
 #include "updates/keys.h"
 
 namespace bramble::updates {
@@ -47,15 +48,6 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -201,7 +193,7 @@ bool is_allowed_download_url(std::string_view url, std::span<const std::string> 
   if (curl_url_get(h.get(), CURLUPART_PASSWORD, &password.p, 0) != CURLUE_NO_PASSWORD) return false;
   if (curl_url_get(h.get(), CURLUPART_HOST, &host.p, 0) != CURLUE_OK) return false;
   for (const auto& allowed : hosts) {
-    if (iequals(host.p, allowed)) return true;
+    if (shell::ascii_iequals(host.p, allowed)) return true;
   }
   return false;
 }
