@@ -5,7 +5,6 @@
 set -euo pipefail
 program=$(realpath "$1")
 runs=${2:-20}
-port=37421
 
 work=$(mktemp -d)
 pids=()
@@ -15,31 +14,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ask() {
-  timeout 3 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 0; printf "%b" "$2" >&3; cat <&3' _ "$port" "$1" \
-    2>/dev/null || true
-}
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+. "$(dirname "$0")/../tests/e2e/common.sh"
 port_in_use && { echo "port $port is taken; stop the running copy first" >&2; exit 1; }
 
-if [ -z "${DISPLAY:-}" ]; then
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+ensure_display 90 1280x800x24
 
 home="$work/home"
 mkdir -p "$home"
-run_env=(env -u APPDATA -u LOCALAPPDATA HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
-  XDG_CACHE_HOME="$home/cache")
-"${run_env[@]}" "$program" >"$work/first.log" 2>&1 & pids+=($!)
-good="GET / HTTP/1.1\r\nHost: 127.0.0.1:$port\r\n\r\n"
-for _ in $(seq 120); do
-  case "$(ask "$good")" in *$'\r\n\r\nnot found') break ;; esac
-  sleep 0.5
-done
+in_home "$home"
+"${run_env[@]}" "$program" >"$work/first.log" 2>&1 & first=$!
+pids+=($first)
+wait_for_set_up "$first" || { cat "$work/first.log" >&2; echo "the first copy ended or never finished set-up" >&2; exit 1; }
 
 times=()
 for _ in $(seq "$runs"); do

@@ -51,3 +51,30 @@ start_beside_tray() {
   [ -n "$icon" ] || return 1
   eval "$(xdotool getwindowgeometry --shell "$icon")"
 }
+
+# The presence port of a running copy.
+port=37421
+# One request to the presence port; prints the answer (empty when nobody listens).
+ask() {
+  timeout 3 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 0; printf "%b" "$2" >&3; cat <&3' _ "$port" "$1" \
+    2>/dev/null || true
+}
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+good_request="GET / HTTP/1.1\r\nHost: 127.0.0.1:$port\r\n\r\n"
+
+# Waits until the copy with pid $1 has finished set-up: its presence answer
+# then carries a body. Returns 1 when it ended first or a minute passed.
+wait_for_set_up() {
+  for _ in $(seq 120); do
+    kill -0 "$1" 2>/dev/null || return 1
+    case "$(ask "$good_request")" in *$'\r\n\r\nnot found') return 0 ;; esac
+    sleep 0.5
+  done
+  return 1
+}
+
+# An environment whose per-user folders are all under $1, in `run_env`.
+in_home() {
+  run_env=(env -u APPDATA -u LOCALAPPDATA HOME="$1" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data"
+    XDG_CACHE_HOME="$1/cache")
+}

@@ -6,7 +6,6 @@
 # Usage: second_start.sh <program>
 set -euo pipefail
 program=$(realpath "$1")
-port=37421
 
 work=$(mktemp -d)
 pids=()
@@ -17,13 +16,6 @@ cleanup() {
 trap cleanup EXIT
 die() { echo "second start: $*" >&2; exit 1; }
 
-# One request to the presence port; prints the answer (empty when nobody listens).
-ask() {
-  timeout 3 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 0; printf "%b" "$2" >&3; cat <&3' _ "$port" "$1" \
-    2>/dev/null || true
-}
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-
 . "$(dirname "$0")/common.sh"
 ensure_display 90 1280x800x24
 
@@ -31,24 +23,14 @@ ensure_display 90 1280x800x24
 for _ in $(seq 120); do port_in_use || break; sleep 0.5; done
 port_in_use && die "port $port stays taken by someone else"
 
-# The environment of a copy whose per-user folders are all under $1.
-in_home() {
-  run_env=(env -u APPDATA -u LOCALAPPDATA HOME="$1" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data"
-    XDG_CACHE_HOME="$1/cache")
-}
-
 mkdir -p "$work/first"
 in_home "$work/first"
 "${run_env[@]}" "$program" >"$work/first.log" 2>&1 & first=$!
 pids+=($first)
-good="GET / HTTP/1.1\r\nHost: 127.0.0.1:$port\r\n\r\n"
-for _ in $(seq 120); do
+if ! wait_for_set_up "$first"; then
   kill -0 "$first" 2>/dev/null || { cat "$work/first.log" >&2; die "the first copy ended"; }
-  # Set-up is done once the answer carries its body.
-  case "$(ask "$good")" in *$'\r\n\r\nnot found') break ;; esac
-  sleep 0.5
-done
-case "$(ask "$good")" in *$'X-Quillmote: 1\r\n'*) ;; *) die "the first copy does not answer on $port" ;; esac
+fi
+case "$(ask "$good_request")" in *$'X-Quillmote: 1\r\n'*) ;; *) die "the first copy does not answer on $port" ;; esac
 
 second="$work/second"
 mkdir -p "$second/config/app.quillmote.desktop" "$second/config/autostart" "$second/data/app.quillmote.desktop"
@@ -69,5 +51,5 @@ after=$(snapshot)
 [ "$before" = "$after" ] || die "touched its folders:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
 
 kill -0 "$first" 2>/dev/null || die "the first copy ended meanwhile"
-case "$(ask "$good")" in *$'X-Quillmote: 1\r\n'*) ;; *) die "the first copy stopped answering" ;; esac
+case "$(ask "$good_request")" in *$'X-Quillmote: 1\r\n'*) ;; *) die "the first copy stopped answering" ;; esac
 echo "second start: ended with 0, printed nothing, touched nothing"
