@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "shell/paths.h"
+#include "stage/roster.h"
 
 namespace bramble::bar_place {
 namespace {
@@ -157,7 +158,7 @@ bool is_known_bar_page(std::string_view page) {
   constexpr std::string_view pet = "pet:";
   if (page.substr(0, pet.size()) != pet) return false;
   const auto id = page.substr(pet.size());
-  return id == "hero-jolter" || id == "bluebird" || id == "cat-toffee" || id == "hero-corvan";
+  return stage::find_roster_pet(id).has_value();
 }
 
 void set_bar_timing(BarTiming t) {
