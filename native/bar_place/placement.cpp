@@ -3,10 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "shell/numbers.h"
 
 namespace bramble::bar_place {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 // min/max that give the other operand when one is not a number.
 double nan_min(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
 double nan_max(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
-
-double round_half_away(double v) { return std::round(v); }
 
 std::string json_float(double v) {
   if (!std::isfinite(v)) return "null";
@@ -109,20 +108,11 @@ Result<Placement> compute_placement(const BarPlacementRequest& request, const Mo
   return p;
 }
 
-int to_position(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = round_half_away(v);
-  if (r <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (r >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(r);
-}
+int to_position(double v) { return shell::saturate_round<int>(v); }
 
 int to_size(double v) {
   // The shell takes sizes as int; beyond that no window is real anyway.
-  if (std::isnan(v) || v <= 0) return 0;
-  const double r = round_half_away(v);
-  if (r >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(r);
+  return v <= 0 ? 0 : shell::saturate_round<int>(v);
 }
 
 std::string saved_centre_json(PointF c) { return "{\"x\":" + json_float(c.x) + ",\"y\":" + json_float(c.y) + "}"; }
