@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/files.h"
 #include "shell/numbers.h"
 
 namespace bramble::bar_place {
@@ -139,15 +140,7 @@ std::optional<PointF> read_saved_centre(const std::filesystem::path& file) {
 void write_saved_centre(const std::filesystem::path& file, PointF centre) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  const std::filesystem::path tmp = file.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << saved_centre_json(centre);
-    out.flush();
-    if (!out) return;
-  }
-  std::filesystem::rename(tmp, file, ec);
+  (void)shell::write_file_atomically(file, saved_centre_json(centre), 0666);
 }
 
 std::optional<BarPlacementRequest> BarRecords::request() const {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/files.h"
+
 namespace bramble::updates {
 
 struct UpdatePaths {
@@ -67,11 +69,7 @@ inline constexpr std::size_t kMaxRecordBytes = 1u << 20;
 // The whole file, or none when it cannot be read or is larger than `max`.
 std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max);
 
-// "<path>.tmp" beside a file.
-std::filesystem::path tmp_sibling(const std::filesystem::path& path);
-
-// Writes the file through its ".tmp" sibling, synced, then renames it over the
-// target. A failed rename leaves the sibling behind.
-bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+using shell::tmp_sibling;
+using shell::write_file_atomically;
 
 }  // namespace bramble::updates
