@@ -22,10 +22,13 @@ export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME=
 unset APPDATA LOCALAPPDATA
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j4 || status=1
+# Each test has its own time limit; --timeout bounds one that was given none.
+ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 || status=1
 mapfile -t node_tests < <(find tests -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 if [ ${#node_tests[@]} -gt 0 ]; then
-  node --test "${node_tests[@]}" || status=1
+  # A time limit for each file (and each test in it): the slowest file takes
+  # under a minute, so one that loops fails here instead of hanging the run.
+  node --test --test-timeout=300000 "${node_tests[@]}" || status=1
 fi
 # A bounded fuzzing run over what a page can send to stage_post.
 tests/fuzz/run.sh 20 || status=1

@@ -3,27 +3,23 @@
 # then the program again `runs` times, and prints the times in milliseconds.
 # Usage: bench/second-start.sh <program> [runs]
 set -euo pipefail
+. "$(dirname "$0")/../tests/e2e/common.sh"
+isolate "$@"
 program=$(realpath "$1")
 runs=${2:-20}
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
+cleanup() { teardown "$work"; }
 trap cleanup EXIT
-
-. "$(dirname "$0")/../tests/e2e/common.sh"
-port_in_use && { echo "port $port is taken; stop the running copy first" >&2; exit 1; }
 
 ensure_display 90 1280x800x24
 
 home="$work/home"
 mkdir -p "$home"
 in_home "$home"
-"${run_env[@]}" "$program" >"$work/first.log" 2>&1 & first=$!
-pids+=($first)
+start_group "${run_env[@]}" "$program" >"$work/first.log" 2>&1
+first=$app
 wait_for_set_up "$first" || { cat "$work/first.log" >&2; echo "the first copy ended or never finished set-up" >&2; exit 1; }
 
 times=()

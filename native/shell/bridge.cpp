@@ -3,6 +3,7 @@
 #include "shell/command_args.h"
 #include "shell/text.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace bramble::shell {
@@ -85,6 +86,23 @@ const std::string& page_bridge_script() {
 })();
 )JS";
   return script;
+}
+
+std::optional<std::string> seeded_random_script(const char* seed) {
+  if (seed == nullptr || *seed == '\0') return std::nullopt;
+  // Any text names a seed: FNV-1a folds it to the generator's 32 bits.
+  std::uint32_t h = 2166136261u;
+  for (const char* c = seed; *c != '\0'; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+  // mulberry32: small, and its stream is uniform enough for the pages' picks.
+  return "(() => {\n  let s = " + std::to_string(h) + R"JS(;
+  Math.random = function random() {
+    s = (s + 0x6D2B79F5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), s | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+})();
+)JS";
 }
 
 std::string event_delivery_script(std::string_view name, const nlohmann::json& payload) {

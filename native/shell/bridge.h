@@ -34,6 +34,13 @@ inline constexpr std::string_view kNotFromAppOrigin = "not allowed: the page is 
 // The script the shell puts at the start of every app page (top frame).
 const std::string& page_bridge_script();
 
+// Test runs fix the pages' randomness: with this variable set, every frame of
+// an app page starts with a Math.random that draws from a generator seeded by
+// its value, the same sequence in every run and every document.
+inline constexpr const char* kPageSeedVariable = "BRAMBLE_PAGE_SEED";
+// That script for a seed text; none for an unset or empty one.
+std::optional<std::string> seeded_random_script(const char* seed);
+
 // Call of a page-side event handler, for eval in a listening window.
 std::string event_delivery_script(std::string_view name, const nlohmann::json& payload);
 

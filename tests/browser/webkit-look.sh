@@ -6,17 +6,18 @@
 #
 # Starts its own X display, window manager and compositor, and ends them.
 set -euo pipefail
+. "$(dirname "$0")/../e2e/common.sh"
+isolate "$@"
 build=${1:?usage: webkit-look.sh <build-dir> [out-dir]}
 out=${2:-test-artifacts}
 harness="$build/tests/e2e/bramble_shell_harness"
 mkdir -p "$out"
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
-. "$(dirname "$0")/../e2e/common.sh"
-new_display 120 1280x800x24
 home=$(mktemp -d)
+cleanup() { teardown "$home"; }
+trap cleanup EXIT
+new_display 120 1280x800x24
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 unset APPDATA LOCALAPPDATA
 

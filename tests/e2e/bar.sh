@@ -4,17 +4,15 @@
 # with the pointer moves it and remembers where it was left.
 # Usage: bar.sh <program> [screenshot.png]
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
+isolate "$@"
 program=$(realpath "$1")
 shot=${2:-}
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
+cleanup() { teardown "$work"; }
 trap cleanup EXIT
 die() { echo "bar: $*" >&2; [ -f "$work/log" ] && grep -v -i dbus "$work/log" >&2; exit 1; }
-. "$(dirname "$0")/common.sh"
 ensure_display
 
 start_beside_tray "$program" "$work" || die "no tray icon"

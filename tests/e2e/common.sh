@@ -1,5 +1,57 @@
 # Shared by the end-to-end scripts: sourced after `pids=()` is set up; every
-# process started here is added to `pids` for the script's clean-up.
+# process started here is added to `pids` (or, for the program, `groups`)
+# for the script's clean-up, `teardown`.
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+groups=()
+
+# Starts the calling script again inside a network namespace of its own
+# (isolated.sh), unless it already runs in one; call it first, with the
+# script's arguments.
+isolate() {
+  [ "${BRAMBLE_NETNS:-}" = "$(readlink /proc/self/ns/net)" ] && return 0
+  exec "$e2e_dir/isolated.sh" "$0" "$@"
+}
+
+# Starts "$@" in the background as the leader of a process group of its own,
+# which the web processes it starts join; sets `app` to its pid (the group's
+# id too), still our child.
+start_group() {
+  setsid "$@" &
+  app=$!
+  groups+=("$app")
+}
+
+# Whether process group $1 still has a member that is not a zombie (nobody
+# may reap those, and they hold no files).
+group_alive() {
+  local p
+  for p in $(pgrep -g "$1" 2>/dev/null); do
+    case "$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null)" in Z* | "") ;; *) return 0 ;; esac
+  done
+  return 1
+}
+
+# Ends process group $1 and waits for all its members: TERM, then KILL for
+# what is left after 10 s.
+end_group() {
+  kill -TERM -- "-$1" 2>/dev/null || true
+  for _ in $(seq 100); do group_alive "$1" || break; sleep 0.1; done
+  if group_alive "$1"; then
+    kill -KILL -- "-$1" 2>/dev/null || true
+    for _ in $(seq 50); do group_alive "$1" || break; sleep 0.1; done
+  fi
+  wait "$1" 2>/dev/null || true
+}
+
+# The scripts' clean-up: the program's groups end first, web processes and
+# all, because they write into its folders until they are gone; then the
+# other processes; then the folders given.
+teardown() {
+  local g p
+  for g in "${groups[@]}"; do end_group "$g"; done
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  [ $# -eq 0 ] || rm -rf "$@"
+}
 
 # A private display (Xvfb, the openbox window manager, the xcompmgr
 # compositor) on the first free number from $1, at geometry $2.
@@ -38,10 +90,8 @@ start_beside_tray() {
   sleep 0.5
   eval "$(dbus-launch --sh-syntax)"
   pids+=("$DBUS_SESSION_BUS_PID")
-  env -u APPDATA -u LOCALAPPDATA HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_CACHE_HOME="$home/cache" BRAMBLE_ARENA=0 "$program" >"$home/log" 2>&1 &
-  app=$!
-  pids+=($app)
+  in_home "$home"
+  start_group "${run_env[@]}" BRAMBLE_ARENA=0 "$program" >"$home/log" 2>&1
   local tooltip="Bramble: Desktop Companions that live on your screen. Collect your Brambles." icon=""
   for _ in $(seq 100); do
     icon=$(xdotool search --name "^${tooltip}\$" 2>/dev/null | head -1) && [ -n "$icon" ] && break
@@ -73,8 +123,13 @@ wait_for_set_up() {
   return 1
 }
 
-# An environment whose per-user folders are all under $1, in `run_env`.
+# The seed of Math.random in every page the program shows, so that its pages
+# choose the same in every run.
+page_seed=${BRAMBLE_PAGE_SEED:-1747}
+
+# An environment for the program whose per-user folders are all under $1,
+# with the pages' seed, in `run_env`.
 in_home() {
   run_env=(env -u APPDATA -u LOCALAPPDATA HOME="$1" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data"
-    XDG_CACHE_HOME="$1/cache")
+    XDG_CACHE_HOME="$1/cache" XDG_STATE_HOME="$1/state" BRAMBLE_PAGE_SEED="$page_seed")
 }

@@ -5,18 +5,18 @@
 # readings that stay put without input and move with a key press.
 # Usage: desktop_queries.sh <bramble_desktop_probe>
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
+isolate "$@"
 probe=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
 cleanup() {
   "$probe" map 1 2 3 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  teardown "$work"
 }
 trap cleanup EXIT
 die() { echo "desktop queries: $*" >&2; exit 1; }
 
-. "$(dirname "$0")/common.sh"
 ensure_display
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 

@@ -5,28 +5,25 @@
 # so that any of those steps would show, while the port is shared.
 # Usage: second_start.sh <program>
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
+isolate "$@"
 program=$(realpath "$1")
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
+cleanup() { teardown "$work"; }
 trap cleanup EXIT
 die() { echo "second start: $*" >&2; exit 1; }
 
-. "$(dirname "$0")/common.sh"
 ensure_display 90 1280x800x24
 
-# Another test's copy may hold the port for a while.
-for _ in $(seq 120); do port_in_use || break; sleep 0.5; done
-port_in_use && die "port $port stays taken by someone else"
+# The network namespace is the test's own: nobody else can hold the port.
+port_in_use && die "port $port is taken inside the test's own network namespace"
 
 mkdir -p "$work/first"
 in_home "$work/first"
-"${run_env[@]}" "$program" >"$work/first.log" 2>&1 & first=$!
-pids+=($first)
+start_group "${run_env[@]}" "$program" >"$work/first.log" 2>&1
+first=$app
 if ! wait_for_set_up "$first"; then
   kill -0 "$first" 2>/dev/null || { cat "$work/first.log" >&2; die "the first copy ended"; }
 fi

@@ -7,6 +7,8 @@
 //   bramble_shell_harness store-write <token>   (writes in one window, reads in another)
 //   bramble_shell_harness store-read <token>    (a later start reads it back)
 //   bramble_shell_harness grants                (the stage window's commands)
+//   bramble_shell_harness random                (prints a page's first draws of
+//       Math.random; with a page seed, checks a frame of it draws the same)
 //   bramble_shell_harness show <label> <page> <seconds> [width height]
 //       opens a page of the program's own bundle with the real grants and
 //       commands, for a look or a screenshot, and ends after <seconds>
@@ -15,6 +17,7 @@
 // all passed.
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +25,7 @@
 #include "main/app.h"
 #include "main/asset.h"
 #include "main/dispatch.h"
+#include "shell/bridge.h"
 #include "shell/command_args.h"
 
 extern const bramble::BundleTable bramble_test_bundle;
@@ -40,7 +44,7 @@ int main(int argc, char** argv) {
   bramble::AppConfig config = bramble::build_app_context();
   const bool show = scenario == "show";
   if (!show) config.bundle = &bramble_test_bundle;
-  for (const char* label : {"good", "tampered", "writer", "reader", "stage"}) config.grants.push_back({label, "report", "test"});
+  for (const char* label : {"good", "tampered", "writer", "reader", "stage", "random"}) config.grants.push_back({label, "report", "test"});
 
   auto made = bramble::shell::make_gtk_shell(bramble::shell_options(config));
   if (!made) {
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
     if (!ok) ++failures;
   };
 
-  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}, {"grants", 1}};
+  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}, {"grants", 1}, {"random", 1}};
   auto finish_when_done = [&] {
     if (static_cast<int>(reports.size()) < expected[scenario]) return;
     if (scenario == "policy") {
@@ -76,6 +80,13 @@ int main(int argc, char** argv) {
             !g["state"].value("ok", true) && g["state"].value("error", "") == "not allowed: stage_state", g.dump());
       check("a bad stage message is answered with its usage",
             !g["bad"].value("ok", true) && g["bad"].value("error", "") == "a yes or no", g.dump());
+    } else if (scenario == "random") {
+      const json& r = reports["random:random"];
+      std::printf("DRAWS %s\n", r["top"].dump().c_str());
+      check("four draws", r["top"].size() == 4 && r["frame"].size() == 4, r.dump());
+      if (std::getenv(bramble::shell::kPageSeedVariable) != nullptr) {
+        check("a frame draws what its page draws", r["top"] == r["frame"], r.dump());
+      }
     } else if (scenario == "store-write") {
       check("reader window sees the writer's value", reports["reader:read"].value("value", json()) == token,
             reports["reader:read"].dump());
@@ -147,6 +158,8 @@ int main(int argc, char** argv) {
       open("tampered", "tampered.html");
     } else if (scenario == "grants") {
       open("stage", "grants.html");
+    } else if (scenario == "random") {
+      open("random", "random.html");
     } else if (scenario == "store-write") {
       open("writer", "store.html?write=" + token);
     } else {

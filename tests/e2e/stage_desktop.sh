@@ -6,13 +6,14 @@
 # drew over the xterms with the xterms showing through elsewhere.
 # Usage: stage_desktop.sh <bramble_stage_harness>
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
+isolate "$@"
 harness=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
 cleanup() {
   wmctrl -n 1 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  teardown "$work"
 }
 trap cleanup EXIT
 die() {
@@ -21,7 +22,6 @@ die() {
   exit 1
 }
 
-. "$(dirname "$0")/common.sh"
 ensure_display
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 
@@ -34,7 +34,7 @@ a=$(find_named '^perch-a$') || die "no window perch-a"
 b=$(find_named '^perch-b$') || die "no window perch-b"
 sleep 1
 
-LOCALAPPDATA="$work/local" APPDATA="$work/roaming" "$harness" 60 >"$work/page.log" 2>"$work/harness.err" & pids+=($!)
+start_group env LOCALAPPDATA="$work/local" APPDATA="$work/roaming" "$harness" 60 >"$work/page.log" 2>"$work/harness.err"
 # Wait for a windows list that holds both xterms.
 for _ in $(seq 100); do
   if grep '^PAGE windows ' "$work/page.log" 2>/dev/null | tail -n1 | grep -q "\"id\":$a," &&

@@ -4,16 +4,14 @@
 # with exit code 0.
 # Usage: tray.sh <program>
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
+isolate "$@"
 program=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
+cleanup() { teardown "$work"; }
 trap cleanup EXIT
 die() { echo "tray: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
-. "$(dirname "$0")/common.sh"
 ensure_display
 
 start_beside_tray "$program" "$work" || die "no tray icon named by its tooltip"

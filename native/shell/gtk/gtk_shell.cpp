@@ -26,6 +26,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -499,6 +500,13 @@ class GtkShell final : public Shell {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(ucm, bridge_script);
     webkit_user_script_unref(bridge_script);
+    if (const auto seeded = seeded_random_script(std::getenv(kPageSeedVariable))) {
+      WebKitUserScript* seed_script =
+          webkit_user_script_new(seeded->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+      webkit_user_content_manager_add_script(ucm, seed_script);
+      webkit_user_script_unref(seed_script);
+    }
     g_signal_connect_data(ucm, "script-message-with-reply-received::shell", G_CALLBACK(&GtkShell::on_message),
                           new WinRef{this, id}, free_ref, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "shell", nullptr);

@@ -1,36 +1,30 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Jolter and Corvan on the real stage under Xvfb + openbox + xcompmgr: they
 # stand on the floor, one gets onto an xterm's top, falls when the xterm is
 # moved away, and Jolter can be dragged with the pointer. Screenshots of each
 # step go to <artifacts>; look at them.
 #
 #   tests/stage/e2e/heroes.sh <bramble binary> <artifacts dir> [display number]
-# Without a display number the first free one from 90 on is taken.
+# The display is the first free number from the one given (90) on. The run
+# has a network namespace of its own (isolated.sh).
 set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/../../e2e/common.sh"
+isolate "$@"
 BIN=$(realpath "$1")
 OUT=$(realpath -m "$2")
-N=${3:-}
-if [ -z "$N" ]; then
-  N=90
-  while [ -e "/tmp/.X$N-lock" ] || [ -e "/tmp/.X11-unix/X$N" ]; do N=$((N + 1)); done
-fi
-D=":$N"
-HERE=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
-PIDS=""
-cleanup() { for p in $PIDS; do kill "$p" 2>/dev/null || true; done; rm -rf "$WORK"; }
-trap cleanup EXIT INT TERM
+pids=()
+cleanup() { teardown "$WORK"; }
+trap cleanup EXIT
+trap 'exit 1' INT TERM
 
-Xvfb "$D" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & PIDS="$PIDS $!"
-export DISPLAY="$D"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL no X display $D"; exit 1; }
-openbox >/dev/null 2>&1 & PIDS="$PIDS $!"
-xcompmgr >/dev/null 2>&1 & PIDS="$PIDS $!"
-sleep 1
-export HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache"
-"$BIN" >"$OUT/program.log" 2>&1 & PIDS="$PIDS $!"
+new_display "${3:-90}" 1920x1080x24
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL no X display $DISPLAY"; exit 1; }
+export HOME="$WORK"
+in_home "$WORK"
+start_group "${run_env[@]}" "$BIN" >"$OUT/program.log" 2>&1
 LOG="$WORK/data/com.bramble.app/logs/stage.log"
 
 # A user at the desk: the pointer moves now and then, so nobody is "away".
@@ -59,7 +53,7 @@ case "$J" in *bottom\ 10[67]?*) echo "PASS Jolter on the floor: $J";; *) fail "J
 C=$(where floor c) || true
 case "$C" in *bottom\ 10[67]?*) echo "PASS Corvan on the floor: $C";; *) fail "Corvan not on the floor: $C";; esac
 
-xterm -geometry 80x20+500+650 -title bramble-e2e-term >/dev/null 2>&1 & PIDS="$PIDS $!"
+xterm -geometry 80x20+500+650 -title bramble-e2e-term >/dev/null 2>&1 & pids+=($!)
 sleep 1
 TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
 wait_log "walk: .* on window $TERM_ID" 120 || fail "nobody got onto the xterm"
