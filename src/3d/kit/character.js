@@ -23,7 +23,7 @@ const uniq = (xs) => Object.freeze([...new Set(xs)]);
 // derived words, listeners and posts.
 export function defineCharacter(cfg) {
   for (const k of ['id', 'kind', 'prefix']) if (typeof cfg[k] !== 'string' || !cfg[k]) throw new Error(`a character needs ${k}`);
-  const libs = ['host', ...(cfg.libs || [])];
+  const libs = ['host', ...(cfg.libs || []).filter((l) => l !== 'host')];
   for (const l of libs) if (!PAGE_LIBS[l]) throw new Error(`${cfg.id}: no page script ${l}`);
   return Object.freeze({
     ...cfg,
