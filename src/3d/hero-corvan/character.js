@@ -3,7 +3,7 @@
 // up and down until his doorways come, a plain drop, window life, calm
 // clicks). His page's module script starts him.
 import { NO_PAUSE } from '../lib/chill-pause.js';
-import { PX, clamp, isBannedName, CORVAN_ALIAS, CORVAN_OPTIONAL, aliasClips } from '../kit/rules.js';
+import { PX, clamp, aliasClips } from '../kit/rules.js';
 import { defineCharacter } from '../kit/character.js';
 import { HERO_WORDS, TRAVEL_WORDS, STEP_WORDS } from '../kit/words.js';
 import { stepTravel } from '../kit/traits/step.js';
@@ -11,6 +11,19 @@ import { dropFall } from '../kit/traits/drop.js';
 import { windowLife } from '../kit/traits/life.js';
 import { clickReactions } from '../kit/traits/clicks.js';
 import { perchLog } from '../kit/traits/perch-log.js';
+
+// The moves he never makes, from any file (his Play Tag run is the exception).
+const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death', 'die', 'combat', 'attack', 'punch', 'kick'];
+const BANNED_RE = new RegExp(`(?:^|[_0-9])(?:${BANNED.join('|')})(?=$|[_0-9])`, 'i');
+export const isBannedName = (name) => BANNED_RE.test(String(name));
+
+// His page names and the file clips behind them (the first file there wins).
+export const CORVAN_ALIAS = Object.freeze({
+  walk: ['mocap_walk'], idle: ['mocap_idle_look'], music: ['mocap_idle_music'], wave: ['mocap_wave'], land: ['mocap_power_land'],
+  ledge_sit: ['ledge_sit'], ledge_sit_enter: ['ledge_sit_enter'], ledge_sit_exit: ['ledge_sit_exit4', 'ledge_sit_exit'],
+  ledge_sit_exit_old: ['ledge_sit_exit'], ledge_sit_enter4: ['ledge_sit_enter4'],
+});
+export const CORVAN_OPTIONAL = Object.freeze(['ledge_sit_exit_old', 'ledge_sit_enter4']);
 
 const ONE_SHOTS = new Set(['wave', 'land', 'ledge_sit_enter', 'ledge_sit_enter4', 'ledge_sit_exit', 'ledge_sit_exit_old']);
 
