@@ -8,8 +8,9 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { build } from 'esbuild';
 
-// Source folders that are inlined into pages and never served.
-export const SOURCE_ONLY = ['3d/kit'];
+// Sources that are inlined into pages and never served: the kit and each
+// companion's character module.
+export const SOURCE_ONLY = ['3d/kit', '3d/hero-jolter/character.js', '3d/hero-corvan/character.js'];
 
 const INLINE = /<script type="module">([\s\S]*?)<\/script>/g;
 

@@ -1,75 +1,16 @@
-// The hero skeleton running on Jolter's generated model in Node: a fake
-// window with a clock of its own, the renderer left out. Words, clicks, a
-// drag and window lists drive it; the page must keep its frames going and
-// log what it does.
+// Jolter's character module running on the hero engine in Node (see
+// page-harness.mjs). Words, clicks, a drag and window lists drive it; the
+// page must keep its frames going and log what it does.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { startHero } from '../../src/3d/kit/hero.js';
-import { isRunName, PX } from '../../src/3d/kit/rules.js';
-import { loadGlb, THREE } from '../assets/helpers.mjs';
+import { PX } from '../../src/3d/kit/rules.js';
+import { character } from '../../src/3d/hero-jolter/character.js';
+import { startPage } from './page-harness.mjs';
 
-function fakeWindow() {
-  const clock = { ms: 0 };
-  const timers = [];
-  const frames = [];
-  const docListeners = {};
-  const posts = [];
-  const win = {
-    innerWidth: 1920, innerHeight: 1080, devicePixelRatio: 1,
-    performance: { now: () => clock.ms },
-    console: { log() {} },
-    addEventListener() {},
-    setTimeout: (f, ms) => { timers.push({ f, at: clock.ms + ms }); return timers.length; },
-    requestAnimationFrame: (f) => { frames.push(f); return frames.length; },
-    __deskHost: { post: (name, v) => posts.push([name, v]) },
-    document: {
-      body: { appendChild() {} },
-      addEventListener: (n, f) => (docListeners[n] ||= []).push(f),
-    },
-  };
-  const run = (ms) => {
-    const end = clock.ms + ms;
-    for (;;) {
-      timers.sort((a, b) => a.at - b.at);
-      const t = timers[0];
-      if (!t || t.at > end) break;
-      timers.shift();
-      clock.ms = t.at;
-      t.f();
-      while (frames.length) frames.shift()(clock.ms);
-    }
-    clock.ms = end;
-  };
-  const fire = (type, x, y) => { for (const f of docListeners[type] || []) f({ button: 0, clientX: x, clientY: 1080 - y }); };
-  const logs = () => posts.filter((p) => p[0] === 'log').map((p) => p[1].replace(/^\d+\.\d\d /, ''));
-  return { win, clock, run, fire, posts, logs };
-}
-
-const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
-
+// A frame that throws comes from the head-turn rule, when the test says so.
 async function jolter(opt = {}) {
-  const main = await loadGlb('hero-jolter', 'jolter.glb');
-  const mocap = await loadGlb('hero-jolter', 'jolter-mocap-jump.glb');
-  const w = fakeWindow();
-  class Loader { setMeshoptDecoder() {} }
-  const api = startHero({
-    id: 'hero-jolter', prefix: 'jolter', apartName: 'jolter', mainFile: 'jolter.glb',
-    bones: ['Pelvis', 'Head', 'NeckTwist01', 'L_Hand', 'R_Hand', 'L_Foot', 'R_Foot', 'L_ToeBase', 'R_ToeBase'],
-    gaits: ['run', 'sprint'],
-    async loadFiles({ add }) {
-      for (const c of main.animations) if (!isRunName(c.name)) add(c.name, c);
-      for (const [page, file] of [['walk', 'mocap_walk_c'], ['jump', 'mocap_jump'], ['run', 'mocap_run_jog'], ['sprint', 'mocap_run']]) {
-        add(page, mocap.animations.find((a) => a.name === file), true);
-      }
-      return { scene: main.scene.clone(true) };
-    },
-    oneShot: (n) => ['jump', 'wave', 'cheer', 'happy', 'surprised', 'dizzy', 'notice', 'look_up', 'look_down', 'ledge_sit_enter', 'ledge_sit_exit', 'trick_windup', 'trick_hold', 'trick_return', 'land_soft', 'land_recover'].includes(n),
-    keepsFootLock: (n) => n === 'idle' || n === 'jump' || n.startsWith('land_'),
-    turnsHead: (n) => { if (opt.boom && opt.boom()) throw new Error('boom'); return /^(jump|fall|land_|trick_|look_)/.test(n); },
-    light() {},
-  }, { THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer });
-  for (let i = 0; i < 50 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
-  return { ...w, api, hero: api.hero };
+  const ch = opt.boom ? { ...character, turnsHead: (n) => { if (opt.boom()) throw new Error('boom'); return character.turnsHead(n); } } : character;
+  return startPage(ch, { seed: opt.seed ?? 17 });
 }
 
 test('Jolter\'s page: start, floor, words, a window top, riding, falling, a drag and clicks', async () => {

@@ -2,9 +2,10 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import {
-  PX, LIFE_YAW, PLANK_ID, isRunName, isSleepName, isBannedName, topSegments, watch, landingOn, floorBounds, segAt, groundSpeed,
-  gaitUsable, windowEvents, awayStep, canvasView, inside, mergeScreen, CORVAN_ALIAS, CORVAN_OPTIONAL, aliasClips,
+  PX, LIFE_YAW, PLANK_ID, isRunName, isSleepName, topSegments, watch, landingOn, floorBounds, segAt, groundSpeed,
+  gaitUsable, windowEvents, awayStep, canvasView, inside, mergeScreen, aliasClips,
 } from '../../src/3d/kit/rules.js';
+import { isBannedName, CORVAN_ALIAS, CORVAN_OPTIONAL } from '../../src/3d/hero-corvan/character.js';
 import { spring, wanted, makeLook, lookPointer, chooseTarget } from '../../src/3d/kit/look.js';
 import { sampleFeet } from '../../src/3d/kit/hero.js';
 import { loadGlb, filePath, THREE } from '../assets/helpers.mjs';

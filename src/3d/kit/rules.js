@@ -25,19 +25,6 @@ export function isRunName(name) {
 
 export const isSleepName = (name) => /sleep/i.test(String(name));
 
-// Corvan never does these, from any file (his Play Tag run is the exception).
-const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death', 'die', 'combat', 'attack', 'punch', 'kick'];
-const BANNED_RE = new RegExp(`(?:^|[_0-9])(?:${BANNED.join('|')})(?=$|[_0-9])`, 'i');
-export const isBannedName = (name) => BANNED_RE.test(String(name));
-
-// Corvan's page names and the file clips behind them (the first file there wins).
-export const CORVAN_ALIAS = Object.freeze({
-  walk: ['mocap_walk'], idle: ['mocap_idle_look'], music: ['mocap_idle_music'], wave: ['mocap_wave'], land: ['mocap_power_land'],
-  ledge_sit: ['ledge_sit'], ledge_sit_enter: ['ledge_sit_enter'], ledge_sit_exit: ['ledge_sit_exit4', 'ledge_sit_exit'],
-  ledge_sit_exit_old: ['ledge_sit_exit'], ledge_sit_enter4: ['ledge_sit_enter4'],
-});
-export const CORVAN_OPTIONAL = Object.freeze(['ledge_sit_exit_old', 'ledge_sit_enter4']);
-
 // Which file clip each page name plays, and the way back from a file name.
 // A page name always means itself: "ledge_sit_exit" is also the old exit's
 // file, and asked for by the page it is still the four-step exit.
@@ -191,8 +178,8 @@ export function groundSpeed(samples, tol) {
   return median(v);
 }
 
-// Jolter's run and sprint are usable only well above his walk; Corvan's
-// bounds are inclusive.
+// A run or sprint is usable only well above the walk; a character may take
+// the bounds as inclusive.
 export function gaitUsable(speed, walk, inclusive = false) {
   if (!fin(speed) || !fin(walk) || walk <= 0) return false;
   const r = speed / walk;

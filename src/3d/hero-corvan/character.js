@@ -1,0 +1,160 @@
+// Corvan, the shadow walker: his files under their page names, the moves he
+// never makes, and the traits he picks on the hero engine (a stand-in step
+// up and down until his doorways come, a plain drop, window life, calm
+// clicks). His page's module script starts him.
+import { NO_PAUSE } from '../lib/chill-pause.js';
+import { PX, clamp, aliasClips } from '../kit/rules.js';
+import { defineCharacter } from '../kit/character.js';
+import { HERO_WORDS, TRAVEL_WORDS, STEP_WORDS } from '../kit/words.js';
+import { stepTravel } from '../kit/traits/step.js';
+import { dropFall } from '../kit/traits/drop.js';
+import { windowLife } from '../kit/traits/life.js';
+import { clickReactions } from '../kit/traits/clicks.js';
+import { perchLog } from '../kit/traits/perch-log.js';
+
+// The moves he never makes, from any file (his Play Tag run is the exception).
+const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death', 'die', 'combat', 'attack', 'punch', 'kick'];
+const BANNED_RE = new RegExp(`(?:^|[_0-9])(?:${BANNED.join('|')})(?=$|[_0-9])`, 'i');
+export const isBannedName = (name) => BANNED_RE.test(String(name));
+
+// His page names and the file clips behind them (the first file there wins).
+export const CORVAN_ALIAS = Object.freeze({
+  walk: ['mocap_walk'], idle: ['mocap_idle_look'], music: ['mocap_idle_music'], wave: ['mocap_wave'], land: ['mocap_power_land'],
+  ledge_sit: ['ledge_sit'], ledge_sit_enter: ['ledge_sit_enter'], ledge_sit_exit: ['ledge_sit_exit4', 'ledge_sit_exit'],
+  ledge_sit_exit_old: ['ledge_sit_exit'], ledge_sit_enter4: ['ledge_sit_enter4'],
+});
+export const CORVAN_OPTIONAL = Object.freeze(['ledge_sit_exit_old', 'ledge_sit_enter4']);
+
+const ONE_SHOTS = new Set(['wave', 'land', 'ledge_sit_enter', 'ledge_sit_enter4', 'ledge_sit_exit', 'ledge_sit_exit_old']);
+
+// His page's own state (window.__corvan): the clip names found, his TimeOut
+// pause and his turn clips' table.
+function setup(E) {
+  E.corvan = { pause: NO_PAUSE, turns: null };
+  E.names = aliasClips(CORVAN_ALIAS, CORVAN_OPTIONAL, () => false);
+  E.win.__corvan = E.corvan;
+}
+
+async function loadFiles({ load, log, clips, add, fetch }, E) {
+  const files = {};
+  const refused = [];
+  const take = (g) => {
+    for (const c of g.animations) {
+      if (isBannedName(c.name)) { refused.push(c.name); continue; }
+      if (!files[c.name]) files[c.name] = c;
+    }
+  };
+  const main = await load('corvan.glb');
+  if (!main) return null;
+  take(main);
+  for (const f of ['corvan-kata.glb', 'corvan-dances.glb', 'corvan-react.glb', 'corvan-bow.glb']) {
+    const g = await load(f);
+    if (g) take(g);
+  }
+  const run = await load('corvan-run.glb');
+  const jog = run && run.animations.find((c) => c.name === 'mocap_run_jog');
+  if (refused.length) log(`refused clips (banned moves): ${refused.join(', ')}`);
+  const names = aliasClips(CORVAN_ALIAS, CORVAN_OPTIONAL, (n) => !!files[n]);
+  E.names = names;
+  for (const [page, f] of names.fileOf) add(page, files[f]);
+  for (const [n, c] of Object.entries(files)) if (!names.pageOf.has(n) && !clips.has(n)) add(n, c);
+  if (jog) { add('run', jog); names.fileOf.set('run', 'mocap_run_jog'); names.pageOf.set('mocap_run_jog', 'run'); }
+  if (names.missing.length) log(`missing clips: ${names.missing.join(', ')}`);
+  try {
+    const r = await fetch('turns.json');
+    if (r.ok) E.corvan.turns = await r.json();
+  } catch (e) { /* he turns without his turn clips */ }
+  return main;
+}
+
+// His page starts him at 0.62 of the screen, then gives the other pets 1.5 s
+// to show up and takes the clear spot nearest.
+function* startSpot(E, b) {
+  const { hero, apart, log } = E;
+  const until = hero.clock + 1.5;
+  while (hero.clock < until && apart && apart.live().length === 0) yield;
+  if (apart) {
+    apart.env = [0.35 * PX, 0.35 * PX, 0, 1.1 * PX];
+    const x = apart.spot(hero.pos.x, hero.pos.y, b[0], b[1]);
+    const names = apart.live().map((p) => p.name);
+    if (x !== null) hero.pos.x = x;
+    log(`start spot x ${hero.pos.x.toFixed(0)} (${names.length ? names.join(', ') : 'no other pets'})`);
+  }
+}
+
+// Back from away: a look at the user, then a wave.
+function* greet(E) {
+  const { hero } = E;
+  if (E.look) E.look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 0.6 };
+  yield* E.wait(0.4);
+  yield* E.once('wave');
+}
+
+// A fuss makes him step aside along where he stands.
+function* stepAside(E) {
+  const { hero } = E;
+  const b = E.bounds();
+  const x = clamp(hero.pos.x + E.pick([-1, 1]) * E.rnd(1.5, 3) * PX, b[0], b[1]);
+  yield* E.travel.stepTo(hero.support.kind === 'win' ? { kind: 'win', id: hero.support.id, x } : { kind: 'floor', x }, 'three clicks');
+}
+function* calm(E) {
+  const { hero } = E;
+  const r = E.random();
+  if (r < 0.45) yield* E.once('wave');
+  else if (r < 0.7) {
+    if (E.look) E.look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 1.2 };
+    E.play('idle', 0.25);
+    yield* E.wait(1.2);
+  }
+  else { E.play('music', 0.25); yield* E.wait(E.rnd(2, 3.5)); }
+}
+
+export const character = defineCharacter({
+  id: 'hero-corvan',
+  kind: 'corvan',
+  prefix: 'corvan',
+  apartName: 'corvan',
+  libs: ['apart', 'apart-extra'],
+  mainFile: 'corvan.glb',
+  bones: ['Pelvis', 'Head', 'NeckTwist01', 'L_Hand', 'R_Hand', 'L_Foot', 'R_Foot', 'L_ToeBase', 'R_ToeBase'],
+  gaits: ['run'],
+  setup,
+  loadFiles,
+  pageName: (n, E) => E.names.pageName(n),
+  // Banned moves, from any file (his Play Tag run is the exception).
+  refusedClip: (n, E) => ((isBannedName(n) || isBannedName(E.names.fileName(n))) && !(E.hero.inRound && n === 'run') ? 'banned move' : null),
+  oneShot: (n) => ONE_SHOTS.has(n) || n.startsWith('react_') || n.startsWith('turn_'),
+  keepsFootLock: (n) => n === 'idle' || n === 'land' || n.startsWith('turn_'),
+  turnsHead: (n) => n.startsWith('land') || n.startsWith('ledge_sit_enter') || n.startsWith('ledge_sit_exit'),
+  viewerClip: /^wave/,
+  light(T, scene) {
+    scene.add(new T.HemisphereLight(0xfff4f0, 0x1a1420, 2.0));
+    const d = new T.DirectionalLight(0xffffff, 1.8);
+    d.position.set(-0.3, 1, 0.9);
+    scene.add(d);
+  },
+  // He waits to face out for a wave and settles before turning back; a new
+  // task lets his feet go; a walk slower than 5 pt/s is no walk; a run as
+  // fast as 1.4 walks counts; no press while he steps; he greets even when
+  // the user came back by a command.
+  waveTurn: { wait: true, settle: true },
+  taskDropsFootLock: true,
+  minWalkSpeed: 5,
+  gaitInclusive: true,
+  pressRefusedModes: ['step'],
+  dragClip: 'idle',
+  greetAfterCommand: true,
+  hears: ['dark'],
+  start: { x: 0.62, settle: startSpot },
+  greet,
+  unknownWord: (line) => `unknown command: ${line}`,
+  wordTables: [HERO_WORDS, TRAVEL_WORDS, STEP_WORDS],
+  traits: {
+    travel: stepTravel,
+    falls: dropFall,
+    life: windowLife,
+    clicks: (E) => clickReactions(E, { single: calm, triple: stepAside }),
+  },
+  frameHooks: [perchLog],
+  plays: {},
+});

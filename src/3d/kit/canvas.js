@@ -1,0 +1,102 @@
+// The canvas and its renderer: a canvas only as large as his body needs,
+// placed over him on the page, and the picture drawn on the web view's own
+// refresh. Also the click box his body gives, posted ten times a second.
+import { PX, TILT, inside, canvasView } from './rules.js';
+
+const BOX_BONES = ['Pelvis', 'Head', 'L_Hand', 'R_Hand', 'L_ToeBase', 'R_ToeBase'];
+
+export function installCanvas(E, given) {
+  const { THREE, win, doc, hero, cfg } = E;
+  // The web view may composite a canvas again between two timer frames; a
+  // kept buffer shows the last frame then instead of a cleared one.
+  const renderer = given || new THREE.WebGLRenderer({ alpha: true, antialias: true, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
+  renderer.setPixelRatio(win.devicePixelRatio || 1);
+  renderer.outputColorSpace = THREE.SRGBColorSpace;
+  renderer.setClearColor(0x000000, 0);
+  const canvas = renderer.domElement;
+  canvas.style.position = 'fixed';
+  canvas.style.left = '0';
+  canvas.style.top = '0';
+  canvas.style.pointerEvents = 'auto';
+  doc.body.appendChild(canvas);
+  const scene = new THREE.Scene();
+  const camera = new THREE.OrthographicCamera(0, 1, 1, 0, -5000, 5000);
+  camera.position.set(0, 0, 2000);
+  // holder: where he stands and his roll; tilt: the view's tilt; yawG: his turn.
+  const holder = new THREE.Group();
+  const tilt = new THREE.Group();
+  tilt.rotation.x = TILT;
+  const yawG = new THREE.Group();
+  holder.add(tilt);
+  tilt.add(yawG);
+  scene.add(holder);
+  cfg.light(THREE, scene);
+  Object.assign(E, { renderer, canvas, scene, camera, holder, tilt, yawG });
+
+  let view = [0, 0, 1, 1];
+  let bigFor = 0;
+  // The click box from the body's points; the canvas follows it and shrinks
+  // back when it has been far too large for 45 frames.
+  E.fit = () => {
+    const ps = BOX_BONES.map(E.wp).filter(Boolean);
+    if (!ps.length) return;
+    const xs = ps.map((v) => v.x);
+    const ys = ps.map((v) => v.y);
+    const click = [Math.min(...xs) - 0.18 * PX, Math.max(...xs) + 0.18 * PX, Math.min(...ys) - 0.08 * PX, Math.max(...ys) + 0.26 * PX];
+    hero.click = click;
+    const draw = [click[0] - 0.25 * PX, click[1] + 0.25 * PX, click[2] - 0.2 * PX, click[3] + 0.2 * PX];
+    const area = (draw[1] - draw[0]) * (draw[3] - draw[2]);
+    bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
+    if (!inside(draw, view) || bigFor > 45) {
+      bigFor = 0;
+      view = canvasView(draw, hero.scr);
+    }
+  };
+  // The canvas takes a new view only when it is drawn: a resize clears it.
+  let shown = [0, 0, 0, 0];
+  function showView() {
+    if (view[2] !== shown[2] || view[3] !== shown[3]) renderer.setSize(view[2], view[3]);
+    if (view[0] !== shown[0] || view[1] !== shown[1] || view[3] !== shown[3] || hero.scr.h !== shown.h) {
+      canvas.style.transform = `translate(${view[0]}px, ${hero.scr.h - view[1] - view[3]}px)`;
+    }
+    shown = view.slice();
+    shown.h = hero.scr.h;
+    camera.left = view[0];
+    camera.right = view[0] + view[2];
+    camera.bottom = view[1];
+    camera.top = view[1] + view[3];
+    camera.updateProjectionMatrix();
+  }
+  // The behaviour steps on its timer; the picture is handed to the web view
+  // on its own refresh, so it never composites a half-made canvas.
+  let drawAsked = false;
+  E.draw = () => {
+    if (drawAsked) return;
+    drawAsked = true;
+    win.requestAnimationFrame(() => {
+      drawAsked = false;
+      try {
+        const r0 = win.performance.now();
+        showView();
+        renderer.render(scene, camera);
+        E.perf.render += win.performance.now() - r0;
+        E.perf.draws += 1;
+      } catch (e) {
+        hero.errors += 1;
+      } finally {
+        if (E.rig) E.rig.undo();
+      }
+    });
+  };
+
+  let rectT = 0;
+  E.tellRect = (dt) => {
+    rectT += dt;
+    if (rectT >= 0.1 && hero.click) {
+      // Keep the rest: three frames of 1/30 s add up to a hair under 0.1 s.
+      rectT = Math.min(rectT - 0.1, 0.1);
+      E.post('rect', hero.click);
+      if (E.apart) E.apart.mine(hero.click, hero.pos.x, hero.pos.y);
+    }
+  };
+}

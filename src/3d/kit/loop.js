@@ -1,0 +1,102 @@
+// The frame loop and the task runner. A task is a generator that runs one
+// step a frame; when it ends, life takes over. The behaviour steps on a
+// timer (30 frames a second, 24 while the user is away); the picture is
+// drawn apart from it (canvas.js).
+export function installLoop(E) {
+  const { hero, win, log } = E;
+  E.frameHooks = [];
+  E.playSteps = [];
+
+  E.run = function run(gen, why) {
+    if (hero.task && hero.task.onEnd) { try { hero.task.onEnd(); } catch (e) { /* ignore */ } }
+    hero.task = gen;
+    hero.mode = hero.mode === 'dash' ? 'life' : hero.mode;
+    hero.yawRate = 8;
+    hero.flight = null;
+    hero.rollKeep = false;
+    if (E.apart) E.apart.release();
+    const dp = win.dancePeer;
+    if (dp && dp.dancing()) { dp.cancel(); log('dance: cancelled, another task took over'); }
+    if (E.cfg.taskDropsFootLock) hero.footLock = null;
+    E.postPoll();
+    if (why) log(`task: ${why}`);
+  };
+  function taskFrame() {
+    const t = hero.task;
+    if (!t) return;
+    let r;
+    try {
+      r = t.next();
+    } catch (e) {
+      // A task that failed is over: life goes on, and the frame logs the error.
+      if (hero.task === t) E.run(E.life());
+      throw e;
+    }
+    if (r.done && hero.task === t) E.run(E.life());
+  }
+  E.wait = function* wait(t) {
+    const end = hero.clock + t;
+    while (hero.clock < end) yield;
+  };
+  // A wait that a due greeting cuts short.
+  E.waitG = function* waitG(t) {
+    const end = hero.clock + t;
+    while (hero.clock < end && !hero.greetDue) yield;
+  };
+
+  let lastSupportKind = 'floor';
+  function step(dt) {
+    hero.dt = dt;
+    hero.clock += dt;
+    hero.frames += 1;
+    const sk = hero.support ? hero.support.kind : 'none';
+    if (sk !== lastSupportKind && (sk === 'floor' || sk === 'win')) hero.supportT = hero.clock;
+    lastSupportKind = sk;
+    taskFrame();
+    if (hero.unread && E.canWatch()) {
+      const before = hero.task;
+      E.watchNow();
+      if (hero.task !== before) taskFrame();
+    }
+    for (const s of E.playSteps) s(dt);
+    E.stepBody(dt);
+    E.fit();
+    for (const f of E.frameHooks) f(dt);
+    E.tellRect(dt);
+  }
+
+  const perf = { step: 0, steps: 0, render: 0, draws: 0, told: false };
+  E.perf = perf;
+  E.perfLine = () => `perf: ${perf.steps} frames, step ${(perf.step / Math.max(1, perf.steps)).toFixed(2)} ms, render ${(perf.render / Math.max(1, perf.draws)).toFixed(2)} ms per frame, ${perf.draws} drawn, ${hero.errors} errors`;
+
+  let lastFrame = win.performance.now();
+  let lastErrLog = -Infinity;
+  function frame() {
+    const begin0 = win.performance.now();
+    const dt = Math.min(0.1, (begin0 - lastFrame) / 1000);
+    lastFrame = begin0;
+    try {
+      if (E.rig) E.rig.undo(); // a frame that was never drawn
+      step(dt);
+      perf.step += win.performance.now() - begin0;
+      perf.steps += 1;
+      E.draw();
+    } catch (e) {
+      if (E.rig) E.rig.undo();
+      hero.errors += 1;
+      if (begin0 - lastErrLog >= 5000) {
+        lastErrLog = begin0;
+        const stack = String(e && e.stack ? e.stack : '').split('\n').slice(0, 2).join(' | ');
+        log(`error in a frame (${hero.errors} so far): ${e && e.message ? e.message : e} ${stack}`);
+      }
+    }
+    if (!perf.told && hero.clock >= 60) { perf.told = true; log(E.perfLine()); }
+    const fps = hero.away.away ? 24 : 30;
+    const took = win.performance.now() - begin0;
+    win.setTimeout(frame, Math.max(1, 1000 / fps - took));
+  }
+  E.startFrames = () => {
+    lastFrame = win.performance.now();
+    frame();
+  };
+}

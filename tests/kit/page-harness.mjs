@@ -1,0 +1,85 @@
+// A hero page in Node: a character module started on the engine with a fake
+// window that has a clock of its own, the renderer left out, the model files
+// from the generated assets and page randomness seeded. Words, clicks, drags
+// and window lists drive it through the page's own listeners.
+import fs from 'node:fs';
+import { startHero } from '../../src/3d/kit/hero.js';
+import { loadGlb, filePath, THREE } from '../assets/helpers.mjs';
+
+// A small seeded generator (mulberry32).
+export function seeded(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+export function fakeWindow(id) {
+  const clock = { ms: 0 };
+  const timers = [];
+  const frames = [];
+  const docListeners = {};
+  const posts = [];
+  const win = {
+    innerWidth: 1920, innerHeight: 1080, devicePixelRatio: 1,
+    performance: { now: () => clock.ms },
+    console: { log() {} },
+    addEventListener() {},
+    setTimeout: (f, ms) => { timers.push({ f, at: clock.ms + ms }); return timers.length; },
+    setInterval: (f, ms) => { const t = { f: () => { t.at += ms; timers.push(t); f(); }, at: clock.ms + ms }; timers.push(t); return timers.length; },
+    requestAnimationFrame: (f) => { frames.push(f); return frames.length; },
+    __deskHost: { post: (name, v) => posts.push([name, v]) },
+    // The page's small json files come from the generated assets.
+    async fetch(name) {
+      let text = null;
+      try { text = fs.readFileSync(await filePath(id, name), 'utf8'); } catch (e) { /* not there */ }
+      return { ok: text !== null, json: async () => JSON.parse(text) };
+    },
+    document: {
+      body: { appendChild() {} },
+      addEventListener: (n, f) => (docListeners[n] ||= []).push(f),
+    },
+  };
+  const run = (ms) => {
+    const end = clock.ms + ms;
+    for (;;) {
+      timers.sort((a, b) => a.at - b.at);
+      const t = timers[0];
+      if (!t || t.at > end) break;
+      timers.shift();
+      clock.ms = t.at;
+      t.f();
+      while (frames.length) frames.shift()(clock.ms);
+    }
+    clock.ms = end;
+  };
+  const fire = (type, x, y) => { for (const f of docListeners[type] || []) f({ button: 0, clientX: x, clientY: 1080 - y }); };
+  const logs = () => posts.filter((p) => p[0] === 'log').map((p) => p[1].replace(/^\d+\.\d\d /, ''));
+  return { win, clock, run, fire, posts, logs };
+}
+
+const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
+
+// Starts the character's page and waits for its ready post. The page loads
+// its own files by name, as on the stage.
+export async function startPage(character, { seed = 1 } = {}) {
+  const w = fakeWindow(character.id);
+  class Loader {
+    setMeshoptDecoder() {}
+    async loadAsync(file) {
+      const g = await loadGlb(character.id, file);
+      return { ...g, scene: g.scene.clone(true) };
+    }
+  }
+  const before = new Set(Object.keys(w.win));
+  const api = startHero(character, {
+    THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed),
+  });
+  for (let i = 0; i < 100 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
+  const defined = Object.keys(w.win).filter((k) => !before.has(k) && typeof w.win[k] === 'function');
+  return { ...w, api, hero: api.hero, defined };
+}
