@@ -79,7 +79,11 @@ export async function startPage(character, { seed = 1 } = {}) {
   const api = startHero(character, {
     THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed),
   });
-  for (let i = 0; i < 100 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
+  // Loading the models takes real time, longer on a busy machine: wait for
+  // ready, and fail plainly if it never comes.
+  const ready = () => w.posts.some((p) => p[0] === 'ready');
+  for (let i = 0; i < 3000 && !ready(); i++) await new Promise((r) => setTimeout(r, 20));
+  if (!ready()) throw new Error(`${character.id}: no ready post after 60 s (${w.logs().slice(-3).join(' | ')})`);
   const defined = Object.keys(w.win).filter((k) => !before.has(k) && typeof w.win[k] === 'function');
   return { ...w, api, hero: api.hero, defined };
 }
