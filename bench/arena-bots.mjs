@@ -86,9 +86,9 @@ console.log("\nPerch Hill, four bots, a window dragged every 150 ticks (think st
   const other = [];
   const layouts = [];
   let k = 0;
+  let dealTick = false;
   while (sim.result(state) === null && state.tick < 6000) {
     const inMotion = state.windows.some((w) => w.dragBy >= 0);
-    const dealTick = state.tick % 1200 === 1;
     const frame = bots.map((b) => {
       const c = process.cpuUsage();
       const a = performance.now();
@@ -105,7 +105,9 @@ console.log("\nPerch Hill, four bots, a window dragged every 150 ticks (think st
       frame[seat] = { ...frame[seat], drag: { w, x: Math.round(from[w] / 16) + dx, y: Math.round(state.windows[w].y / 16) } };
       k += 1;
     }
+    const announced = !!state.m.next;
     sim.step(state, frame);
+    dealTick = announced && !state.m.next;
   }
   const line = (label, xs) => {
     xs.sort((a, b) => a - b);
@@ -120,7 +122,7 @@ console.log("\nPerch Hill, four bots, a window dragged every 150 ticks (think st
   };
   console.log("  (the first tick builds every graph at once; it is counted in the other ticks)");
   row("think, windows in motion", moving);
-  row("think, on a deal's first tick", deal);
+  row("think, first tick after a deal", deal);
   row("think, other ticks", other);
   const builds = [];
   for (const windows of layouts) for (const kit of KIT_IDS) {
