@@ -91,7 +91,7 @@ while (performance.now() < end) {
           sum += ms;
           costs.push(ms);
           // The first two seconds of the first match run on code not yet optimised.
-          made.push([ms, parts, round > 1 || s.confirmed >= 120]);
+          made.push([ms, parts, round > 1 || s.confirmed >= 120, cpu]);
           cpus.push(cpu);
           if (ms > worst) {
             worst = ms;
@@ -143,14 +143,16 @@ const gcIn = (a, b) => {
 let clean = 0;
 let warmWorst = 0;
 let warmClean = 0;
+let warmCpu = 0;
 let withGc = 0;
-for (const [ms, parts, warm] of made) {
+for (const [ms, parts, warm, cpu] of made) {
   let hit = false;
   for (let k = 0; k < parts.length && !hit; k += 2) hit = gcIn(parts[k], parts[k + 1]);
   if (hit) withGc += 1;
   else if (ms > clean) clean = ms;
   if (warm) {
     warmWorst = Math.max(warmWorst, ms);
+    warmCpu = Math.max(warmCpu, cpu);
     if (!hit) warmClean = Math.max(warmClean, ms);
   }
 }
@@ -163,5 +165,6 @@ console.log(`  worst frame ${pct(worst)} (${worstAt})`);
 cpus.sort((a, b) => a - b);
 console.log(`  CPU time: 99th percentile ${pct(cpus[Math.min(cpus.length - 1, Math.floor(cpus.length * 0.99))] || 0)}, worst ${pct(cpus[cpus.length - 1] || 0)}`);
 console.log(`  worst frame without a collection in it ${pct(clean)}; ${withGc} frames held one of the ${gcs.length} collections`);
-console.log(`  after the first match's first 2 s: worst frame ${pct(warmWorst)}, without a collection ${pct(warmClean)}`);
+console.log(`  after the first match's first 2 s: worst frame ${pct(warmWorst)}, without a collection ${pct(warmClean)}, ` +
+  `in CPU time ${pct(warmCpu)}`);
 await rig.close();
