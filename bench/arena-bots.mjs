@@ -1,5 +1,8 @@
 // Arena bot costs: the graph build per kit and desk (free and held back), the bots' think
-// time per tick, and a whole bot-against-bot match of each mode in simulated ticks per second.
+// time per tick, a whole bot-against-bot match of each mode in simulated ticks per second, and
+// Perch Hill with windows dragged under the bots: each bot's think step while windows move and
+// on the deals, beside a full graph build of each moved layout (what every bot paid on each such
+// tick when a moved layout meant a new graph at once).
 //
 //   node bench/arena-bots.mjs
 import { performance } from "node:perf_hooks";
@@ -7,6 +10,7 @@ import sim from "../src/arena/sim/index.js";
 import Bot from "../src/arena/bots/perchrun-bot.js";
 import Play from "../src/arena/bots/play.js";
 import { KITS } from "../src/arena/sim/kits.js";
+import W from "../src/arena/sim/world.js";
 
 const KIT_IDS = Object.keys(KITS);
 const lineUp = (kits, teams) => kits.map((kit, i) => ({ id: "p" + i, kit, team: teams ? teams[i] : i }));
@@ -68,4 +72,63 @@ for (const kit of KIT_IDS) {
   for (const course of sim.COURSES.HAND_IDS) ticks += Bot.runPerchBot({ mode: "perchrun", seed: 1, course, players: [{ id: "a", kit }] }).ticks;
   const t = performance.now() - t0;
   console.log(`  ${kit.padEnd(7)} ${ticks} ticks in ${ms(t)}: ${((t / ticks) * 1000).toFixed(0)} us per tick (graph included)`);
+}
+
+console.log("\nPerch Hill, four bots, a window dragged every 150 ticks (think step per bot, ms):");
+{
+  const FRAME_MS = 1000 / 60;
+  const players = lineUp(KIT_IDS);
+  const state = sim.createMatch({ mode: "hill", seed: 29, players });
+  const bots = state.players.map((_, i) => Play.botFor("hill")(state, i));
+  const from = state.windows.map((w) => w.x);
+  const moving = [];
+  const deal = [];
+  const other = [];
+  const layouts = [];
+  let k = 0;
+  let dealTick = false;
+  while (sim.result(state) === null && state.tick < 6000) {
+    const inMotion = state.windows.some((w) => w.dragBy >= 0);
+    const frame = bots.map((b) => {
+      const c = process.cpuUsage();
+      const a = performance.now();
+      const inp = b.input(state);
+      const wall = performance.now() - a;
+      (inMotion ? moving : dealTick ? deal : other).push([wall, process.cpuUsage(c).user / 1000]);
+      return inp;
+    });
+    if (inMotion && layouts.length < 48 && state.tick % 3 === 0) layouts.push(W.clone(state.windows));
+    if (state.tick % 150 === 75) {
+      const seat = k % 4;
+      const w = [2, 3, 0, 1][k % 4];
+      const dx = k % 8 < 4 ? 400 : 0;
+      frame[seat] = { ...frame[seat], drag: { w, x: Math.round(from[w] / 16) + dx, y: Math.round(state.windows[w].y / 16) } };
+      k += 1;
+    }
+    const announced = !!state.m.next;
+    sim.step(state, frame);
+    dealTick = announced && !state.m.next;
+  }
+  const line = (label, xs) => {
+    xs.sort((a, b) => a - b);
+    const q = (f) => xs[Math.min(xs.length - 1, Math.floor(xs.length * f))];
+    console.log(`  ${label.padEnd(40)} ${String(xs.length).padStart(6)} steps  median ${q(0.5).toFixed(3)}  99th ${q(0.99).toFixed(3)}` +
+      `  worst ${xs[xs.length - 1].toFixed(3)} (${((xs[xs.length - 1] / FRAME_MS) * 100).toFixed(1)} % of a frame)  over 2 ms: ${xs.filter((x) => x > 2).length}`);
+  };
+  // Wall time counts the other processes of a loaded machine too; user CPU time does not.
+  const row = (label, xs) => {
+    line(label + ", wall", xs.map((x) => x[0]));
+    line(label + ", CPU", xs.map((x) => x[1]));
+  };
+  console.log("  (the first tick builds every graph at once; it is counted in the other ticks)");
+  row("think, windows in motion", moving);
+  row("think, first tick after a deal", deal);
+  row("think, other ticks", other);
+  const builds = [];
+  for (const windows of layouts) for (const kit of KIT_IDS) {
+    const a = performance.now();
+    Bot.buildGraph({ windows }, kit, { held: 0, blinks: true, goalBox: null });
+    builds.push(performance.now() - a);
+  }
+  line("peer: full build of a moved layout, wall", builds);
 }

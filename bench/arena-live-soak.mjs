@@ -1,10 +1,15 @@
 // Live-play soak: 4 windows play Tag Relay through the server double in real time with jitter
 // and some late inputs, match after match, for 3 minutes. Prints per window the rollbacks,
 // re-simulated ticks, stalls, desyncs and resyncs, and the worst display frame's simulation
-// time (the window's update plus the frames it took in since the last one) against 16.7 ms.
+// time (the window's update plus the frames it took in since the last one) against 16.7 ms:
+// the mean, the 99th percentile and the worst, and the worst of the frames no garbage collection
+// fell into (all windows and the server share one process, so a collection is everyone's).
+// The same figures in user CPU time follow: a loaded machine's other processes count in the wall
+// time of a frame but not in its CPU time. `--every-tick` makes every seat press something
+// new on every tick, so nearly every arriving frame is mispredicted.
 //
-//   node bench/arena-live-soak.mjs [--seconds 180] [--mode relay] [--jitter 40]
-import { performance } from "node:perf_hooks";
+//   node bench/arena-live-soak.mjs [--seconds 180] [--mode relay] [--jitter 40] [--every-tick]
+import { performance, PerformanceObserver } from "node:perf_hooks";
 import { startRig, scriptedSampler, realSim } from "../tests/arena/net/rig.mjs";
 
 const arg = (name, fallback) => {
@@ -17,6 +22,10 @@ const JITTER = Number(arg("jitter", 40));
 const SEATS = { raid: 2, hill: 4, relay: 4, dance: 2 }[MODE] || 4;
 const FRAME_MS = 1000 / 60;
 const KITS = ["pipa", "toffee", "jolter", "corvan"];
+const EVERY_TICK = process.argv.includes("--every-tick");
+
+// New keys on every tick, the same for the same seat, tick and round.
+const everyTick = (round) => (seat) => (t) => ({ b: (Math.imul(t + 1, 2654435761) ^ Math.imul(seat + 7 * round, 40503)) >>> 27 });
 
 const clock = { now: () => performance.now(), advance() {} };
 const rig = await startRig({
@@ -28,10 +37,21 @@ const rig = await startRig({
 const lobbies = await rig.join(SEATS);
 const totals = lobbies.map(() => ({ matches: 0, rollbacks: 0, resimTicks: 0, stalls: 0, desyncs: 0, resyncs: 0, snapshots: 0, lateOwn: 0, agreed: 0, outOfSync: 0 }));
 const frameCost = lobbies.map(() => 0);
+const frameCpu = lobbies.map(() => 0);
+const cpus = [];
 let worst = 0;
 let worstAt = "";
 let frames = 0;
 let sum = 0;
+const costs = [];
+// Per frame: its cost and the spans it was made of, to tell afterwards which held a collection.
+const spans = lobbies.map(() => []);
+const made = [];
+const gcs = [];
+const gcWatch = new PerformanceObserver((list) => {
+  for (const e of list.getEntries()) gcs.push([e.startTime, e.startTime + e.duration]);
+});
+gcWatch.observe({ entryTypes: ["gc"] });
 
 const end = performance.now() + SECONDS * 1000;
 let round = 0;
@@ -41,23 +61,38 @@ while (performance.now() < end) {
   sessions.forEach((s, i) => {
     const take = s.onMessage;
     s.onMessage = (m) => {
+      const c0 = process.cpuUsage();
       const t0 = performance.now();
       take(m);
-      frameCost[i] += performance.now() - t0;
+      const t1 = performance.now();
+      frameCpu[i] += process.cpuUsage(c0).user / 1000;
+      frameCost[i] += t1 - t0;
+      spans[i].push(t0, t1);
     };
   });
-  const sampler = scriptedSampler(SEATS, 100 + round);
+  const sampler = EVERY_TICK ? everyTick(round) : scriptedSampler(SEATS, 100 + round);
   await new Promise((resolve) => {
     const timer = setInterval(() => {
       const now = performance.now();
       sessions.forEach((s, i) => {
+        const c0 = process.cpuUsage();
         const t0 = performance.now();
         s.update(now, sampler(i));
-        const ms = performance.now() - t0 + frameCost[i];
+        const t1 = performance.now();
+        const cpu = process.cpuUsage(c0).user / 1000 + frameCpu[i];
+        frameCpu[i] = 0;
+        const ms = t1 - t0 + frameCost[i];
         frameCost[i] = 0;
+        spans[i].push(t0, t1);
+        const parts = spans[i];
+        spans[i] = [];
         if (rig.live(s) || ms > 0) {
           frames += 1;
           sum += ms;
+          costs.push(ms);
+          // The first two seconds of the first match run on code not yet optimised.
+          made.push([ms, parts, round > 1 || s.confirmed >= 120, cpu]);
+          cpus.push(cpu);
           if (ms > worst) {
             worst = ms;
             worstAt = `window ${i}, match ${round}, tick ${s.confirmed}`;
@@ -81,7 +116,8 @@ while (performance.now() < end) {
   });
 }
 
-console.log(`node ${process.version}; ${SEATS} windows, ${MODE}, ${SECONDS} s, jitter 0-${JITTER} ms one way, 1 % of inputs 80 ms late`);
+console.log(`node ${process.version}; ${SEATS} windows, ${MODE}, ${SECONDS} s, jitter 0-${JITTER} ms one way, 1 % of inputs 80 ms late` +
+  (EVERY_TICK ? ", new keys on every tick" : ""));
 totals.forEach((t, i) => {
   console.log(
     `  window ${i}: ${t.matches} matches (${t.agreed} final hashes agreed, ${t.outOfSync} out of sync), ` +
@@ -89,6 +125,46 @@ totals.forEach((t, i) => {
       `desyncs ${t.desyncs}, resyncs ${t.resyncs}, server states ${t.snapshots}`,
   );
 });
-console.log(`  frames ${frames}: mean ${(sum / Math.max(frames, 1)).toFixed(3)} ms of simulation`);
-console.log(`  worst frame ${worst.toFixed(3)} ms = ${((worst / FRAME_MS) * 100).toFixed(1)} % of ${FRAME_MS.toFixed(1)} ms (${worstAt})`);
+await new Promise((resolve) => setTimeout(resolve, 50));
+gcWatch.disconnect();
+gcs.sort((a, b) => a[0] - b[0]);
+// Whether any collection overlaps [a, b].
+const gcIn = (a, b) => {
+  let lo = 0;
+  let hi = gcs.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (gcs[mid][0] <= b) lo = mid + 1;
+    else hi = mid;
+  }
+  for (let k = lo - 1; k >= 0 && k >= lo - 8; k--) if (gcs[k][1] >= a) return true;
+  return false;
+};
+let clean = 0;
+let warmWorst = 0;
+let warmClean = 0;
+let warmCpu = 0;
+let withGc = 0;
+for (const [ms, parts, warm, cpu] of made) {
+  let hit = false;
+  for (let k = 0; k < parts.length && !hit; k += 2) hit = gcIn(parts[k], parts[k + 1]);
+  if (hit) withGc += 1;
+  else if (ms > clean) clean = ms;
+  if (warm) {
+    warmWorst = Math.max(warmWorst, ms);
+    warmCpu = Math.max(warmCpu, cpu);
+    if (!hit) warmClean = Math.max(warmClean, ms);
+  }
+}
+costs.sort((a, b) => a - b);
+const pct = (ms) => `${ms.toFixed(3)} ms = ${((ms / FRAME_MS) * 100).toFixed(1)} % of ${FRAME_MS.toFixed(1)} ms`;
+const p99 = costs.length ? costs[Math.min(costs.length - 1, Math.floor(costs.length * 0.99))] : 0;
+console.log(`  frames ${frames}: mean ${pct(sum / Math.max(frames, 1))}`);
+console.log(`  99th percentile ${pct(p99)}`);
+console.log(`  worst frame ${pct(worst)} (${worstAt})`);
+cpus.sort((a, b) => a - b);
+console.log(`  CPU time: 99th percentile ${pct(cpus[Math.min(cpus.length - 1, Math.floor(cpus.length * 0.99))] || 0)}, worst ${pct(cpus[cpus.length - 1] || 0)}`);
+console.log(`  worst frame without a collection in it ${pct(clean)}; ${withGc} frames held one of the ${gcs.length} collections`);
+console.log(`  after the first match's first 2 s: worst frame ${pct(warmWorst)}, without a collection ${pct(warmClean)}, ` +
+  `in CPU time ${pct(warmCpu)}`);
 await rig.close();

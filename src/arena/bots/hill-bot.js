@@ -16,7 +16,7 @@
   const W = require("../sim/world.js");
   const { KITS } = require("../sim/kits.js");
   const Hill = require("../modes/hill.js");
-  const { createNav, PW } = require("./nav.js");
+  const { createNav, heldRun, PW } = require("./nav.js");
   const { AIR } = W;
 
   function createHillBot(state, seat) {
@@ -38,6 +38,12 @@
     function input(s) {
       const m = s.m;
       const me = s.players[seat];
+      // The announced deal's layout, probed over the warning rather than all on the deal's tick.
+      if (m.next) {
+        const after = W.clone(s.windows);
+        Hill.TOP.forEach((w, k) => (after[w].z = m.next.z[k]));
+        nav.prepare(after, heldRun(me));
+      }
       if (shoved) {
         shoved = false;
         return send(0);

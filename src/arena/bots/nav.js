@@ -18,29 +18,58 @@
   const P = require("./perchrun-bot.js");
   const { AIR, TB } = W;
   const { FOOT } = W.WORLD;
-  const { L, R, J, PW, INF, bitsAt, buildGraph, plan, platIndex, segAt, standOf, layoutKey, patternsFor } = P;
+  const { L, R, J, PW, INF, bitsAt, graphJob, plan, platIndex, segAt, standOf, layoutKey, patternsFor } = P;
 
   const CACHE_MAX = 96;
   const MAX_FLIGHT = 600;
+  // Simulated probe ticks a bot spends on a graph in the background per think step, about half
+  // a millisecond; a layout announced ahead gets twice that, so that the largest graph is ready
+  // well within a re-deal's warning.
+  const SLICE = 1000;
 
-  // Shared by every bot in this realm: kit, held-back run and layout -> graph.
+  // Shared by every bot in this realm: kit, held-back run and layout -> graph, and the builds
+  // under way for layouts still to come.
   const _cache = new Map();
+  const _jobs = new Map();
 
   function heldRun(p) {
     return p.carry > 0 ? p.carry : p.heavy > 0 ? p.heavy : 0;
   }
 
-  function graphFor(state, kit, carry) {
-    const held = carry > 0 ? carry : 0;
-    const key = kit + "|" + held + "|" + layoutKey(state.windows);
-    let g = _cache.get(key);
-    if (!g) {
-      g = buildGraph(state, kit, { held, blinks: true, goalBox: null });
-      if (_cache.size >= CACHE_MAX) _cache.delete(_cache.keys().next().value);
-      _cache.set(key, g);
-    }
-    return g;
+  const keyOf = (windows, kit, held) => kit + "|" + held + "|" + layoutKey(windows);
+
+  function keep(key, g) {
+    if (_cache.size >= CACHE_MAX) _cache.delete(_cache.keys().next().value);
+    _cache.set(key, g);
   }
+
+  // Works `budget` ticks on the graph of `windows` (INF: to the end); answers it once done.
+  function buildSome(windows, kit, held, budget) {
+    const key = keyOf(windows, kit, held);
+    const g = _cache.get(key);
+    if (g) return g;
+    let job = _jobs.get(key);
+    if (!job) {
+      if (_jobs.size >= CACHE_MAX) _jobs.delete(_jobs.keys().next().value);
+      job = graphJob({ windows }, kit, { held, blinks: true, goalBox: null });
+      _jobs.set(key, job);
+    }
+    if (!job.work(budget)) return null;
+    _jobs.delete(key);
+    keep(key, job.graph);
+    return job.graph;
+  }
+
+  // The graph of a layout if it is built, else null; builds nothing.
+  function cached(windows, kit, carry) {
+    return _cache.get(keyOf(windows, kit, carry > 0 ? carry : 0)) || null;
+  }
+
+  function graphFor(state, kit, carry) {
+    return buildSome(state.windows, kit, carry > 0 ? carry : 0, INF);
+  }
+
+  const moving = (s) => s.windows.some((w) => w.dragBy >= 0);
 
   // The power holds the body while it runs, except an open door.
   function holding(p) {
@@ -56,10 +85,23 @@
     let bans = new Set();
     let fl = null;
     let last = 0;
+    // Set while the graph in use is older than the layout: a window was dragged. The bot
+    // keeps it while windows move and builds the new one a slice a tick once they stop.
+    let behind = false;
 
     function sync(s) {
       const held = heldRun(s.players[seat]);
-      const g = graphFor(s, kit, held);
+      let g = _cache.get(keyOf(s.windows, kit, held));
+      if (!g && graph && graph.held === held && (moving(s) || behind)) {
+        behind = true;
+        g = (!moving(s) && buildSome(s.windows, kit, held, SLICE)) || graph;
+        if (g !== graph) behind = false;
+      } else if (!g) {
+        g = graphFor(s, kit, held);
+        behind = false;
+      } else {
+        behind = false;
+      }
       if (g !== graph) {
         graph = g;
         bans = new Set();
@@ -147,15 +189,24 @@
       return r ? r.cost : INF;
     }
 
+    // Builds a slice of the graph of a layout to come, so that it is ready when it comes.
+    function prepare(windows, held) {
+      buildSome(windows, kit, held > 0 ? held : 0, 2 * SLICE);
+    }
+
     return {
       go,
       cost,
+      prepare,
+      get graph() {
+        return graph;
+      },
       busy: () => fl !== null,
       segs: (s) => W.segs(s),
       segAt: (s, gnd, x) => segAt(s, gnd, x),
     };
   }
 
-  return Object.freeze({ createNav, standOf, graphFor, heldRun, L, R, J, PW, AIR, TB, INF, CACHE_MAX });
+  return Object.freeze({ createNav, standOf, graphFor, cached, heldRun, L, R, J, PW, AIR, TB, INF, CACHE_MAX });
 });
-0 && (module.exports = { createNav, standOf, graphFor, heldRun, L, R, J, PW, AIR, TB, INF, CACHE_MAX });
+0 && (module.exports = { createNav, standOf, graphFor, cached, heldRun, L, R, J, PW, AIR, TB, INF, CACHE_MAX });

@@ -148,7 +148,7 @@
   function scratchOf(state) {
     const windows = W.clone(state.windows).map((w) => Object.assign(w, { dragBy: -1 }));
     const list = computeSegments(windows);
-    return { windows, players: [null], events: [], _seg: list, segList: list };
+    return { windows, players: [null], events: [], _seg: list, segList: list, probeTicks: 0 };
   }
 
   // Runs one pattern from standing at rest at x on platform `from`. Answers the landing
@@ -166,7 +166,9 @@
     const runs = pat.runs;
     let ri = 0;
     let runEnd = runs[0][0];
+    scratch.probeTicks = 0;
     for (let t = 0; t < max; t++) {
+      scratch.probeTicks = t + 1;
       while (ri < runs.length && t >= runEnd) {
         ri += 1;
         if (ri < runs.length) runEnd += runs[ri][0];
@@ -205,6 +207,14 @@
   // The probed graph of one kit on one layout. opts: held (the held-back run, 0 for none),
   // blinks (keep blink edges), goalBox (a box whose touch ends a probe as a goal edge).
   function buildGraph(state, kit, opts) {
+    const job = graphJob(state, kit, opts);
+    job.work(INF);
+    return job.graph;
+  }
+
+  // The same build in slices: work(budget) probes until about `budget` simulated ticks are
+  // spent and answers whether the graph is done. The graph is the same however it is sliced.
+  function graphJob(state, kit, opts) {
     const K = KITS[kit];
     const scratch = scratchOf(state);
     const plats = platformsOf(scratch.segList);
@@ -223,20 +233,36 @@
       }
     });
     const edges = nodeX.map(() => []);
-    plats.forEach((P, pi) => {
-      samples[pi].forEach((s, si) => {
-        const node = base[pi] + si;
-        for (const pat of pats) {
-          if (!triedFrom(pat, P, samples[pi], si, opts)) continue;
-          const res = probe(scratch, plats, pi, s.x, pat, kit, opts.held, opts.goalBox);
-          if (res) edges[node].push(Object.assign(res, { pat: pat.i, blink: pat.kind === "blink" }));
-        }
-      });
-    });
-    return {
+    const graph = {
       kit, held: opts.held, key: layoutKey(state.windows),
       plats, samples, base, nodeX, nodePlat, nodeEdge, edges, scratch,
     };
+    let pi = 0;
+    let si = 0;
+    let k = 0;
+    const job = {
+      graph,
+      done: false,
+      work(budget) {
+        let spent = 0;
+        for (; pi < plats.length; pi++, si = 0) {
+          for (; si < samples[pi].length; si++, k = 0) {
+            const node = base[pi] + si;
+            for (; k < pats.length; k++) {
+              if (spent >= budget) return false;
+              const pat = pats[k];
+              if (!triedFrom(pat, plats[pi], samples[pi], si, opts)) continue;
+              const res = probe(scratch, plats, pi, samples[pi][si].x, pat, kit, opts.held, opts.goalBox);
+              spent += scratch.probeTicks;
+              if (res) edges[node].push(Object.assign(res, { pat: pat.i, blink: pat.kind === "blink" }));
+            }
+          }
+        }
+        job.done = true;
+        return true;
+      },
+    };
+    return job;
   }
 
   // ---- planning ----
@@ -532,12 +558,12 @@
 
   return Object.freeze({
     createBot, runPerchBot, patternsFor,
-    bitsAt, buildGraph, probe, plan, platformsOf, platIndex, samplesOf, segAt, standOf, layoutKey, toward,
+    bitsAt, buildGraph, graphJob, probe, plan, platformsOf, platIndex, samplesOf, segAt, standOf, layoutKey, toward,
     L, R, J, PW, SAMPLE, LAND_MARGIN, INF,
   });
 });
 0 && (module.exports = {
   createBot, runPerchBot, patternsFor,
-  bitsAt, buildGraph, probe, plan, platformsOf, platIndex, samplesOf, segAt, standOf, layoutKey, toward,
+  bitsAt, buildGraph, graphJob, probe, plan, platformsOf, platIndex, samplesOf, segAt, standOf, layoutKey, toward,
   L, R, J, PW, SAMPLE, LAND_MARGIN, INF,
 });

@@ -86,7 +86,11 @@
     return true;
   }
 
-  function createMatchSession(sim, found, send, clock) {
+  // `opts.eager` re-simulates the predicted ticks after every mispredicted frame, as soon as it
+  // arrives; the default waits for the next display frame and re-simulates once from the
+  // earliest tick that went wrong. Both give the same confirmed states.
+  function createMatchSession(sim, found, send, clock, opts) {
+    const eager = !!(opts && opts.eager);
     if (!isRecord(found) || !isRecord(found.config)) throw new Error("match session: no set-up");
     const config = found.config;
     const seats = Array.isArray(config.players) ? config.players.length : 0;
@@ -105,9 +109,12 @@
       }
     };
 
+    // pred is the state at V. Ticks [V, L) ran on inputs a later frame proved wrong (or
+    // were confirmed past V) and are re-simulated on the next display frame: C <= V <= L.
     let pred = sim.createMatch(config);
     let L = 0;
     let C = 0;
+    let V = 0;
     const snaps = new Map();
     const used = new Map();
     const pending = new Map();
@@ -163,6 +170,9 @@
       get lead() {
         return lead;
       },
+      get confirmedState() {
+        return stateAtC();
+      },
     };
 
     const own = config.players[you].id;
@@ -191,6 +201,7 @@
     let shown = null;
     function view() {
       try {
+        settle();
         shown = sim.view(pred);
       } catch (e) {
         broke(e);
@@ -212,7 +223,11 @@
 
     function predicted(t) {
       const frame = pending.get(t);
-      if (frame) return frame;
+      return frame || guess(t);
+    }
+
+    // What tick t would run on without its confirmed frame.
+    function guess(t) {
       const out = new Array(seats);
       for (let i = 0; i < seats; i++) {
         const sent = i === you ? mine.get(t) : undefined;
@@ -229,7 +244,15 @@
     }
 
     function stateAtC() {
-      return L === C ? pred : snaps.get(C);
+      return V === C ? pred : snaps.get(C);
+    }
+
+    // Re-simulates the ticks a frame proved wrong, from the earliest one, on today's guesses.
+    function settle() {
+      for (; V < L; V++) {
+        advance(V);
+        session.resimTicks += 1;
+      }
     }
 
     function update(at, sample) {
@@ -237,6 +260,7 @@
       const pos = (at - base) / tickMs;
       if (!(pos >= 0)) return { steps: 0, alpha: 0 };
       session.status = "playing";
+      settle();
       const whole = Math.floor(pos);
       const target = whole + lead;
       let steps = 0;
@@ -254,6 +278,7 @@
         sendInput(L + INPUT_DELAY, inp);
         advance(L);
         L += 1;
+        V = L;
         steps += 1;
       }
       return { steps, alpha: L >= target ? pos - whole : 0 };
@@ -285,21 +310,26 @@
             lead = Math.max(lead - 1, 0);
           }
         }
-        if (C < L) {
+        if (C < V) {
           if (!sameFrame(frame, used.get(C))) {
             pred = snaps.get(C);
+            for (let t = C + 1; t < V; t++) {
+              snaps.delete(t);
+              used.delete(t);
+            }
             sim.step(pred, frame);
             used.set(C, frame);
+            V = C + 1;
             session.rollbacks += 1;
-            for (let t = C + 1; t < L; t++) {
-              advance(t);
-              session.resimTicks += 1;
-            }
           }
         } else {
+          // Already owed a re-run (or the server is ahead): the frame is simply stepped.
+          if (C < L && !sameFrame(frame, guess(C))) session.rollbacks += 1;
           sim.step(pred, frame);
-          L += 1;
+          V += 1;
+          if (L < V) L = V;
         }
+        if (eager) settle();
         pending.delete(C);
         snaps.delete(C);
         used.delete(C);
@@ -336,7 +366,7 @@
     function resimFromC() {
       snaps.clear();
       used.clear();
-      for (let t = C; t < L; t++) advance(t);
+      for (V = C; V < L; V++) advance(V);
     }
 
     function resync(t, h) {
@@ -412,6 +442,7 @@
       const state = stateAtC();
       pred = state;
       L = C;
+      V = C;
       snaps.clear();
       used.clear();
       pending.clear();

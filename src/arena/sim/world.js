@@ -104,19 +104,34 @@
     return state._seg;
   }
 
-  function clone(v) {
-    if (v === null || typeof v !== "object") return v;
-    if (Array.isArray(v)) {
-      const n = v.length;
-      const out = new Array(n);
-      for (let i = 0; i < n; i++) out[i] = clone(v[i]);
-      return out;
-    }
-    const out = {};
-    for (const k of Object.keys(v)) {
-      if (k.charCodeAt(0) !== 95) out[k] = clone(v[k]);
+  // Spread copies the source's hidden class, so a copy is as fast to step as what it copies; a
+  // key-by-key build of a large record (a player) would leave it in slow dictionary mode.
+  function cloneRecord(v) {
+    const out = { ...v };
+    for (const k in out) {
+      if (k.charCodeAt(0) === 95) {
+        delete out[k];
+        continue;
+      }
+      const x = out[k];
+      if (x !== null && typeof x === "object") out[k] = Array.isArray(x) ? cloneList(x) : cloneRecord(x);
     }
     return out;
+  }
+
+  function cloneList(v) {
+    const n = v.length;
+    const out = new Array(n);
+    for (let i = 0; i < n; i++) {
+      const x = v[i];
+      out[i] = x !== null && typeof x === "object" ? (Array.isArray(x) ? cloneList(x) : cloneRecord(x)) : x;
+    }
+    return out;
+  }
+
+  function clone(v) {
+    if (v === null || typeof v !== "object") return v;
+    return Array.isArray(v) ? cloneList(v) : cloneRecord(v);
   }
 
   function byteIn(h, x) {
@@ -128,6 +143,42 @@
     h = Math.imul(h ^ ((v >>> 8) & 255), FNV_PRIME);
     h = Math.imul(h ^ ((v >>> 16) & 255), FNV_PRIME);
     return Math.imul(h ^ ((v >>> 24) & 255), FNV_PRIME);
+  }
+
+  // The sorted keys of a record, cached by its key list as enumerated: a state holds few
+  // shapes of record, and sorting every record's keys on every hash is most of the hash's cost.
+  const NO_KEYS = Object.freeze([]);
+  const KEY_CACHE_MAX = 512;
+  const keyCache = new Map();
+  let keyCacheSize = 0;
+  const scratch = [];
+
+  function sortedKeys(v) {
+    let n = 0;
+    for (const k in v) if (k.charCodeAt(0) !== 95) scratch[n++] = k;
+    if (n === 0) return NO_KEYS;
+    let bucket = keyCache.get(scratch[0]);
+    if (bucket) {
+      for (let e = 0; e < bucket.length; e++) {
+        const ins = bucket[e].ins;
+        if (ins.length !== n) continue;
+        let i = 1;
+        while (i < n && ins[i] === scratch[i]) i++;
+        if (i === n) return bucket[e].sorted;
+      }
+    } else {
+      if (keyCacheSize >= KEY_CACHE_MAX) {
+        keyCache.clear();
+        keyCacheSize = 0;
+      }
+      bucket = [];
+      keyCache.set(scratch[0], bucket);
+    }
+    const ins = scratch.slice(0, n);
+    const sorted = Object.freeze(ins.slice().sort());
+    bucket.push({ ins, sorted });
+    keyCacheSize += 1;
+    return sorted;
   }
 
   function walk(h, v) {
@@ -151,9 +202,7 @@
           for (let i = 0; i < v.length; i++) h = walk(h, v[i]);
           return h;
         }
-        const keys = [];
-        for (const k of Object.keys(v)) if (k.charCodeAt(0) !== 95) keys.push(k);
-        keys.sort();
+        const keys = sortedKeys(v);
         h = intIn(byteIn(h, 5), keys.length);
         for (const k of keys) h = walk(walk(h, k), v[k]);
         return h;

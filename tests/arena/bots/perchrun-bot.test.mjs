@@ -100,3 +100,23 @@ test("a bot that lands elsewhere than its plan expected bans that pattern from t
     sim.step(s, [bot.input(s)]);
   }
 });
+
+test("a graph built in slices is the graph built at once, however it is sliced", () => {
+  const s = sim.createMatch({ mode: "hill", seed: 5, players: KIT_IDS.map((kit, i) => ({ id: "p" + i, kit, team: i })) });
+  const shape = (g) => ({ key: g.key, plats: g.plats, samples: g.samples, base: g.base, nodeX: g.nodeX, edges: g.edges });
+  const table = [
+    ["jolter", { held: 0, blinks: true, goalBox: null }, 1],
+    ["toffee", { held: 0, blinks: true, goalBox: null }, 700],
+    ["pipa", { held: 54, blinks: true, goalBox: null }, 3000],
+    ["corvan", { held: 0, blinks: false, goalBox: { l: 20000, r: 21000, t: 0, b: 40000 } }, 250],
+  ];
+  for (const [kit, opts, budget] of table) {
+    const whole = Bot.buildGraph(s, kit, opts);
+    const job = Bot.graphJob({ windows: s.windows }, kit, opts);
+    let slices = 1;
+    while (!job.work(budget)) slices += 1;
+    assert.ok(budget > 1000 || slices > 20, `${kit}: ${slices} slices`);
+    assert.equal(job.done, true);
+    assert.deepEqual(shape(job.graph), shape(whole), kit);
+  }
+});

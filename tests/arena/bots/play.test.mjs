@@ -5,6 +5,7 @@ import Play from "../../../src/arena/bots/play.js";
 import Nav from "../../../src/arena/bots/nav.js";
 import { createDanceBot } from "../../../src/arena/bots/dance-bot.js";
 import { clone } from "../../../src/arena/sim/world.js";
+import Hill from "../../../src/arena/modes/hill.js";
 
 test("bots exist for the live modes only", () => {
   assert.deepEqual([...Play.MODES_WITH_BOTS].sort(), ["dance", "hill", "raid", "relay"]);
@@ -109,4 +110,62 @@ test("the dance bot presses the same for the same seed and seat, whatever else h
   // Mostly on the beat: about seven presses in ten are planned within 3 ticks.
   const m = a.m;
   assert.ok(m.perfect[0] > m.bt.length * 0.55 && m.perfect[0] < m.bt.length * 0.85, `${m.perfect[0]} of ${m.bt.length}`);
+});
+
+test("hill bots probe an announced deal during its warning: ready by the deal, and the match plays as before", () => {
+  const kits = ["pipa", "toffee", "jolter", "corvan"];
+  const config = { mode: "hill", seed: 17, players: lineUp(kits) };
+  const state = sim.createMatch(config);
+  const bots = state.players.map((_, i) => Play.botFor("hill")(state, i));
+  const deals = [];
+  let after = null;
+  while (sim.result(state) === null) {
+    const frame = bots.map((b) => b.input(state));
+    const next = state.m.next;
+    if (next && !after) {
+      after = clone(state.windows);
+      Hill.TOP.forEach((w, k) => (after[w].z = next.z[k]));
+    }
+    sim.step(state, frame);
+    if (after && !state.m.next) {
+      // The deal took place in this step; the graphs were in before it.
+      deals.push(kits.map((kit) => Nav.cached(after, kit, 0) !== null));
+      after = null;
+    }
+  }
+  assert.equal(deals.length, 8);
+  assert.ok(deals.every((d) => d.every(Boolean)), JSON.stringify(deals));
+  // The final hash of this match before graphs were prepared ahead.
+  assert.deepEqual([sim.hash(state), state.tick], [431060402, 10800]);
+});
+
+test("while a window moves, bots keep their graph; once it stops they take the new layout's a slice a tick", () => {
+  const state = sim.createMatch({ mode: "hill", seed: 3, players: lineUp(["pipa", "corvan"]) });
+  const bots = state.players.map((_, i) => Play.botFor("hill")(state, i));
+  const win = state.windows[2];
+  const kept = [];
+  let before = null;
+  let stopped = -1;
+  let taken = -1;
+  const pts0 = [];
+  for (let t = 0; t < 1100; t++) {
+    const moving = state.windows.some((w) => w.dragBy >= 0);
+    const frame = bots.map((b) => b.input(state));
+    const graphs = bots.map((b) => b.nav.graph);
+    if (t === 60) {
+      before = graphs;
+      frame[0] = { ...frame[0], drag: { w: 2, x: Math.round(win.x / 16) + 500, y: Math.round(win.y / 16) } };
+    }
+    if (moving) kept.push(graphs.every((g, i) => g === before[i]) && bots.every((_, i) => Nav.cached(state.windows, state.players[i].kit, 0) === null));
+    if (!moving && kept.length && stopped < 0) stopped = t;
+    if (stopped >= 0 && taken < 0 && bots.every((b, i) => b.nav.graph === Nav.cached(state.windows, state.players[i].kit, 0))) {
+      taken = t;
+      state.m.pts.forEach((p) => pts0.push(p));
+    }
+    sim.step(state, frame);
+  }
+  assert.ok(kept.length > 20, `moved for ${kept.length} ticks`);
+  assert.ok(kept.every(Boolean));
+  assert.ok(taken > stopped + 10 && taken < stopped + 400, `stopped ${stopped}, new graphs from ${taken}`);
+  assert.ok(state.m.pts.some((p, i) => p > pts0[i] + 100), "a bot holds the hill on the new layout");
 });

@@ -129,6 +129,9 @@ test("predictions: a held key is repeated, a drag is not; a matching frame rolls
   const ahead = r.s.local;
   r.confirm([{ b: 0 }, { b: 2 }]);
   assert.equal(r.s.rollbacks, 1);
+  // The later ticks run again on the next display frame.
+  assert.equal(r.s.resimTicks, 0);
+  r.run(10, () => 0);
   assert.equal(r.s.resimTicks, ahead - 3);
   // Still holding it: predicted, so nothing to redo.
   r.confirm([{ b: 0 }, { b: 2 }]);
