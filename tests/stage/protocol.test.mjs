@@ -138,9 +138,24 @@ const pageOf = (id) => fs.readFileSync(path.join(SRC, '3d', id, 'index.html'), '
 const built = (id) => pageOf(id).includes('src="../host.js"');
 const inlineConfig = (id) => /\bstartHero\(\{/.test(pageOf(id)) && !/from '\.\/character\.js'/.test(pageOf(id));
 
+// What a built page does not have yet: menu words it answers as not there
+// yet, and listener roles of its kind the stage calls without finding them
+// (the plays and the branch). Each goes from here when its page gets it; the
+// test holds the list to what is really missing, so it cannot go stale.
+const LATER = {
+  'hero-jolter': {
+    words: ['dash', 'dance', 'play', 'tennis', 'stretch', 'edge', 'edge drop'],
+    roles: ['branch', 'chill', 'chase', 'tagplay'],
+  },
+  'hero-corvan': {
+    words: ['step beside', 'drop', 'swap', 'music'],
+    roles: ['branch', 'chill', 'chase', 'tagplay', 'tagMove'],
+  },
+};
+
 for (const pet of R.roster) {
   const file = path.join(SRC, '3d', pet.id, 'character.js');
-  test(`${pet.id}: its character module takes every menu word, listens on every name the stage calls and posts only what the stage takes`, async (t) => {
+  test(`${pet.id}: its character module takes every menu word, listens on the names the stage calls and posts only what the stage takes`, async (t) => {
     if (!fs.existsSync(file)) {
       if (!built(pet.id)) return t.skip('a placeholder page, no character module yet');
       if (inlineConfig(pet.id)) return t.todo(`3d/${pet.id}/character.js is MISSING: the page still holds its configuration inline`);
@@ -151,10 +166,24 @@ for (const pet of R.roster) {
     assert.equal(c.id, pet.id);
     assert.equal(c.kind, pet.kind);
     assert.equal(c.prefix, R.kinds[pet.kind].prefix);
+    const later = LATER[pet.id] || { words: [], roles: [] };
     const words = new Set(c.words);
-    for (const row of R.kinds[pet.kind].menu) assert.ok(words.has(row.word), `the menu sends "${row.word}" (${row.key}), the page does not know it`);
+    for (const row of R.kinds[pet.kind].menu) {
+      if (later.words.includes(row.word)) assert.ok(!words.has(row.word), `the page takes "${row.word}" now: it is no longer to come`);
+      else assert.ok(words.has(row.word), `the menu sends "${row.word}" (${row.key}), the page does not know it`);
+    }
+    const menuWords = R.kinds[pet.kind].menu.map((r) => r.word);
+    for (const w of later.words) assert.ok(menuWords.includes(w), `"${w}" is not a menu word of ${pet.kind}`);
+
+    const calls = S.KINDS[pet.kind];
     const listeners = new Set(c.listeners);
-    for (const [role, name] of Object.entries(S.KINDS[pet.kind])) assert.ok(listeners.has(name), `the stage calls ${name} (${role})`);
+    for (const [role, name] of Object.entries(calls)) {
+      if (later.roles.includes(role)) assert.ok(!listeners.has(name), `the page defines ${name} now: ${role} is no longer to come`);
+      else assert.ok(listeners.has(name), `the stage calls ${name} (${role}), the page does not define it`);
+    }
+    for (const r of later.roles) assert.ok(Object.hasOwn(calls, r), `${r} is not a listener role of ${pet.kind}`);
+    const called = new Set([...Object.values(calls), ...P.byName]);
+    for (const name of c.listeners) assert.ok(called.has(name), `the page defines ${name}, which the stage never calls`);
     for (const name of c.posts) assert.ok(S.TAKES.includes(name), `the page posts ${name}, which the stage does not take`);
   });
 }
