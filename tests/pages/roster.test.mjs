@@ -82,7 +82,7 @@ test('the pages read the roster: the cast, the bar\'s offer, the stage\'s kinds 
 });
 
 test('a page script served without its tables written in fails at once', () => {
-  for (const file of ['characters.js', 'settings3d.js', 'stage.js', 'stage-menu.js']) {
+  for (const file of ['characters.js', 'settings3d.js', 'stage.js', 'stage-menu.js', '3d/host.js']) {
     const raw = fs.readFileSync(path.join(SRC, file), 'utf8');
     assert.throws(() => vm.runInNewContext(raw, {}), /__BRAMBLE_TABLE__ is not defined/, file);
   }
