@@ -3,12 +3,9 @@
 (function (root) {
   'use strict';
 
-  const cast = Object.freeze([
-    Object.freeze({ id: 'bluebird', name: 'Pipa', does: 'Companion keeper.' }),
-    Object.freeze({ id: 'hero-jolter', name: 'Jolter', does: 'Desk defender.' }),
-    Object.freeze({ id: 'cat-toffee', name: 'Toffee', does: 'Trouble maker.' }),
-    Object.freeze({ id: 'hero-corvan', name: 'Corvan', does: 'Shadow walker.' }),
-  ]);
+  const TABLE = __BRAMBLE_TABLE__('roster.json');
+  const nameOf = (id) => TABLE.roster.find((p) => p.id === id).name;
+  const cast = Object.freeze(TABLE.cast.map((c) => Object.freeze({ id: c.id, name: nameOf(c.id), does: c.does })));
   const ids = Object.freeze(cast.map((c) => c.id));
   const shipped = Object.freeze(ids.slice());
 

@@ -23,7 +23,7 @@
   const BATTERY = table([['auto', 'Auto'], ['on', 'On'], ['off', 'Off']]);
   const SCREENS = table([['main', 'This one'], ['all', 'All']]);
   const CHILL_FOR = table([['off', 'Off'], ['15', '15 min'], ['30', '30 min'], ['60', '1 hour'], ['0', 'Until I stop']]);
-  const CAST = Object.freeze(['bluebird', 'hero-jolter', 'cat-toffee', 'hero-corvan']);
+  const CAST = Object.freeze(__BRAMBLE_TABLE__('roster.json').cast.map((c) => c.id));
 
   const DEFAULTS = Object.freeze({
     powers: true,

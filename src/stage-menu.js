@@ -50,9 +50,14 @@
   const face = (key, label, file) => Object.freeze({ key, label, face: file });
   const view = (name, label, icon) => Object.freeze({ view: name, label, icon });
 
+  // Names come from the roster; every key is a menu row key of the
+  // companion's kind there, which the native side checks again.
+  const ROSTER = __BRAMBLE_TABLE__('roster.json').roster;
+  const nameOf = (id) => ROSTER.find((p) => p.id === id).name;
+
   const PETS = Object.freeze({
     'hero-jolter': Object.freeze({
-      name: 'Jolter',
+      name: nameOf('hero-jolter'),
       accent: '#6a4dff',
       main: Object.freeze([k('climb', 'Climb this window', 'climb'), k('jump', 'Jump up', 'up'), k('jump-down', 'Jump down', 'down'),
         k('wave', 'Wave', 'wave'), k('sit', 'Sit', 'sit')]),
@@ -62,7 +67,7 @@
       faces: null,
     }),
     bluebird: Object.freeze({
-      name: 'Pipa',
+      name: nameOf('bluebird'),
       accent: '#2f6bff',
       main: Object.freeze([k('window', 'Fly to a window', 'fly'), k('floor', 'Fly down', 'down'), view('coat', 'Colour', 'coat')]),
       more: Object.freeze([k('home', 'Go home', 'home')]),
@@ -70,7 +75,7 @@
         face('colour-canary', 'Canary', 'stage-colour-canary.webp'), face('colour-crow', 'Crow', 'stage-colour-crow.webp')]),
     }),
     'cat-toffee': Object.freeze({
-      name: 'Toffee',
+      name: nameOf('cat-toffee'),
       accent: '#e0245e',
       main: Object.freeze([k('feed', 'Feed', 'feed'), view('coat', 'Coat', 'coat'), k('climb', 'Climb this window', 'climb'),
         k('down', 'Come down', 'down'), k('water', 'Fresh water', 'water')]),
@@ -79,7 +84,7 @@
         face('coat-bw', 'Black and white', 'stage-coat-bw.webp'), face('coat-orange', 'Orange', 'stage-coat-orange.webp')]),
     }),
     'hero-corvan': Object.freeze({
-      name: 'Corvan',
+      name: nameOf('hero-corvan'),
       accent: '#b3123a',
       main: Object.freeze([k('step-up', 'Shadow Step up', 'up'), k('step-beside', 'Shadow Step beside', 'beside'),
         k('step-down', 'Shadow Step down', 'down'), k('wave', 'Wave', 'wave'), k('sit', 'Sit', 'sit')]),

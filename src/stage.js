@@ -16,31 +16,36 @@
   const PEER_ID = 'cat-toffee';
   const DOOR_IDS = Object.freeze(['hero-corvan', 'cat-toffee']);
 
-  const ROSTER = Object.freeze({ 'hero-jolter': 'jolter', bluebird: 'bird', 'cat-toffee': 'cat', 'hero-corvan': 'corvan' });
+  // The roster (ids, kinds and each kind's listener names) and the names of
+  // what crosses between the native side, this page and the character pages.
+  const TABLE = __BRAMBLE_TABLE__('roster.json');
+  const PROTOCOL = __BRAMBLE_TABLE__('protocol.json');
+  const ROSTER = Object.freeze(Object.fromEntries(TABLE.roster.map((p) => [p.id, p.kind])));
   const IDS = Object.freeze(Object.keys(ROSTER));
+  const KINDS = Object.freeze(Object.fromEntries(Object.entries(TABLE.kinds).map(([kind, k]) => [kind, Object.freeze({ ...k.listeners })])));
 
-  const roles = (r) => Object.freeze(r);
-  const KINDS = Object.freeze({
-    jolter: roles({
-      screen: 'jolterScreen', windows: 'jolterWindows', pointer: 'jolterPointer', idle: 'jolterIdle', keys: 'jolterKeys',
-      command: 'jolterCommand', letGo: 'jolterRelease', peer: 'peerState', branch: 'jolterBranch',
-      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder',
-    }),
-    corvan: roles({
-      screen: 'corvanScreen', windows: 'corvanWindows', pointer: 'corvanPointer', idle: 'corvanIdle',
-      command: 'corvanCommand', letGo: 'corvanRelease', dark: 'corvanDark', peer: 'peerState', branch: 'corvanBranch',
-      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder', tagMove: 'tagMove',
-    }),
-    cat: roles({
-      screen: 'catScreen', windows: 'catWindows', pointer: 'catMouse', idle: 'catIdle',
-      command: 'catCommand', letGo: 'catLetGo', branch: 'catBranch',
-      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder',
-    }),
-    bird: roles({
-      screen: 'catScreen', windows: 'catWindows', pointer: 'catMouse', idle: 'catIdle',
-      command: 'catCommand', letGo: 'catLetGo',
-      chill: 'chillPlan', chase: 'chaseOrder', tagplay: 'tagOrder', putAway: 'pipaPutAway',
-    }),
+  // The plays, each a section script stage-<play>.js that registers itself
+  // under its id in BrambleStagePlays before this script runs. `hooks` is
+  // all the stage ever calls on a section; a section may leave any out.
+  const PLAYS = Object.freeze({
+    together: Object.freeze({ label: 'StageTogether', hooks: Object.freeze(['tick', 'meetTick', 'burstStart', 'burstTry']) }),
+    chill: Object.freeze({ label: 'StageChill', hooks: Object.freeze(['tick', 'windowsFor', 'windowsChanged', 'plankShown', 'forget', 'forgetQuiet', 'check']) }),
+    chase: Object.freeze({ label: 'StageChase', hooks: Object.freeze(['tick', 'abortFor', 'report', 'keyPressed', 'chaseStart', 'chaseNext', 'stealNext', 'check']) }),
+    tag: Object.freeze({ label: 'StageTagRound', hooks: Object.freeze(['tick', 'refusesPointer', 'report', 'stopFor', 'endRound', 'check']) }),
+    wiggle: Object.freeze({ label: 'StageWiggle', hooks: Object.freeze(['tick', 'refused', 'toyOff', 'sample', 'abort']) }),
+  });
+  // The stage's own tick runs the plays in this order (Playtime before Chill,
+  // so that Chill's pause of TimeOut sees this tick's Playtime), then the
+  // heartbeat, the start watch and the peer relays.
+  const TICK = Object.freeze([['together', 'tick'], ['chill', 'tick'], ['chase', 'tick'], ['tag', 'tick'], ['wiggle', 'tick'], ['together', 'meetTick']]);
+  // What a section may declare in its view: `reads` of the stage's state,
+  // `calls` of the character listener roles, `posts` of the stage_post
+  // messages, `fields` of a companion's record it may set, `does` of the
+  // stage's own steps.
+  const VIEW = Object.freeze({
+    reads: Object.freeze(['order', 'pet', 'last', 'now']),
+    does: Object.freeze(['log', 'tellApp', 'route', 'restack', 'callName']),
+    fields: Object.freeze(['chill', 'lastChill', 'homeOff', 'lastChase', 'lastTag']),
   });
 
   const fin = (v) => typeof v === 'number' && Number.isFinite(v);
@@ -180,92 +185,125 @@
   // are on the page those reports are ignored.
   const checks = { chill: null, chase: null, tagplay: null };
 
+  // What each character-page post does to its companion's record; the answer
+  // names what the page part has to do next (undefined: nothing).
+  const TAKE = Object.freeze({
+    rect(s, v) {
+      const b = boxOf(v);
+      if (b) s.rect = b;
+      return 'rects';
+    },
+    grab(s, v) {
+      s.grab = v === true;
+      return 'grab';
+    },
+    poll(s, v) {
+      s.poll = v === true;
+      return 'poll';
+    },
+    ready(s) {
+      s.ready = true;
+      s.dance = null;
+      s.guest = null;
+      s.door = null;
+      return 'ready';
+    },
+    menu(s, v) {
+      return Array.isArray(v) ? undefined : 'menu';
+    },
+    log(s, v, id) {
+      if (typeof v !== 'string') return undefined;
+      s.line = `${id}: ${v}`;
+      return 'log';
+    },
+    branch(s, v) {
+      if (s.kind !== 'bird') return undefined;
+      const b = branchOf(v);
+      if (b === undefined) return undefined;
+      if (JSON.stringify(b) === JSON.stringify(s.branch)) return undefined;
+      s.branch = b;
+      return 'branch';
+    },
+    chill(s, v) {
+      if (checks.chill) {
+        const c = checks.chill(v);
+        if (c) s.chill = c;
+      }
+      return undefined;
+    },
+    homeOff(s, v) {
+      if (v === true) s.homeOff = true;
+      return undefined;
+    },
+    quiet(s, v, id) {
+      const q = listOf(v, 2);
+      if (q && ['out', 'gone', 'in', 'back'].includes(q[0]) && (q[1] === 'left' || q[1] === 'right')) {
+        s.line = `${id}: quiet ${q[0]} (${q[1]})`;
+        return 'log';
+      }
+      return undefined;
+    },
+    chase(s, v) {
+      if (checks.chase) {
+        const c = checks.chase(v);
+        if (c) { s.chaseReport = c; return 'chase'; }
+      }
+      return undefined;
+    },
+    tagplay(s, v) {
+      if (checks.tagplay) {
+        const c = checks.tagplay(v);
+        if (c) { s.tagReport = c; return 'tag'; }
+      }
+      return undefined;
+    },
+    dance(s, v) {
+      const d = listOf(v, 9);
+      s.dance = dance8(d) ? d : null;
+      return undefined;
+    },
+    apart(s, v, id) {
+      const o = v && typeof v === 'object' ? v : {};
+      const rect = boxOf(o.rect);
+      if (rect) {
+        const since = o.since;
+        const claimT = o.claimT;
+        s.apart = { rect, goal: boxOf(o.goal), since: fin(since) ? since : 0, claimT: fin(claimT) ? claimT : 0 };
+      }
+      s.guest = hearsBranch(s.kind) ? guestOf(o.guest) : null;
+      const d = listOf(o.door, 11);
+      s.door = DOOR_IDS.includes(id) && door10(d) ? d : null;
+      return undefined;
+    },
+  });
+  const TAKES = Object.freeze(Object.keys(TAKE));
+  const has = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+
   function take(pets, id, name, v) {
     const s = pets[id];
     if (!s) return undefined;
-    switch (name) {
-      case 'rect': {
-        const b = boxOf(v);
-        if (b) s.rect = b;
-        return 'rects';
-      }
-      case 'grab':
-        s.grab = v === true;
-        return 'grab';
-      case 'poll':
-        s.poll = v === true;
-        return 'poll';
-      case 'ready':
-        s.ready = true;
-        s.dance = null;
-        s.guest = null;
-        s.door = null;
-        return 'ready';
-      case 'menu':
-        return Array.isArray(v) ? undefined : 'menu';
-      case 'log':
-        if (typeof v !== 'string') return undefined;
-        s.line = `${id}: ${v}`;
-        return 'log';
-      case 'branch': {
-        if (s.kind !== 'bird') return undefined;
-        const b = branchOf(v);
-        if (b === undefined) return undefined;
-        if (JSON.stringify(b) === JSON.stringify(s.branch)) return undefined;
-        s.branch = b;
-        return 'branch';
-      }
-      case 'chill':
-        if (checks.chill) {
-          const c = checks.chill(v);
-          if (c) s.chill = c;
-        }
-        return undefined;
-      case 'homeOff':
-        if (v === true) s.homeOff = true;
-        return undefined;
-      case 'quiet': {
-        const q = listOf(v, 2);
-        if (q && ['out', 'gone', 'in', 'back'].includes(q[0]) && (q[1] === 'left' || q[1] === 'right')) {
-          s.line = `${id}: quiet ${q[0]} (${q[1]})`;
-          return 'log';
-        }
-        return undefined;
-      }
-      case 'chase':
-        if (checks.chase) {
-          const c = checks.chase(v);
-          if (c) { s.chaseReport = c; return 'chase'; }
-        }
-        return undefined;
-      case 'tagplay':
-        if (checks.tagplay) {
-          const c = checks.tagplay(v);
-          if (c) { s.tagReport = c; return 'tag'; }
-        }
-        return undefined;
-      case 'dance': {
-        const d = listOf(v, 9);
-        s.dance = dance8(d) ? d : null;
-        return undefined;
-      }
-      case 'apart': {
-        const o = v && typeof v === 'object' ? v : {};
-        const rect = boxOf(o.rect);
-        if (rect) {
-          const since = o.since;
-          const claimT = o.claimT;
-          s.apart = { rect, goal: boxOf(o.goal), since: fin(since) ? since : 0, claimT: fin(claimT) ? claimT : 0 };
-        }
-        s.guest = hearsBranch(s.kind) ? guestOf(o.guest) : null;
-        const d = listOf(o.door, 11);
-        s.door = DOOR_IDS.includes(id) && door10(d) ? d : null;
-        return undefined;
-      }
-      default:
-        return undefined;
-    }
+    return has(TAKE, name) ? TAKE[name](s, v, id) : undefined;
   }
+
+  // A section's view of the stage: only what it declared and VIEW allows;
+  // a role, message or field it did not declare does nothing.
+  function viewFor(decl, surface) {
+    const d = decl && typeof decl === 'object' ? decl : {};
+    const list = (k) => (Array.isArray(d[k]) ? d[k].filter((n) => typeof n === 'string') : []);
+    const view = {};
+    for (const n of list('reads')) if (VIEW.reads.includes(n)) view[n] = surface[n];
+    for (const n of list('does')) if (VIEW.does.includes(n)) view[n] = surface[n];
+    const roles = list('calls');
+    if (roles.length) view.call = (id, role, ...args) => roles.includes(role) && surface.call(id, role, ...args);
+    const posts = list('posts').filter((n) => has(PROTOCOL.messages, n));
+    if (posts.length) view.post = (name, v) => { if (posts.includes(name)) surface.post(name, v); };
+    const fields = list('fields').filter((n) => VIEW.fields.includes(n));
+    if (fields.length) view.set = (id, field, v) => { if (fields.includes(field)) surface.set(id, field, v); };
+    return Object.freeze(view);
+  }
+
+  // The native side's reason for dropping the Play Tag catching, as logged.
+  const tagEndWord = (why) => (typeof why === 'string' ? why.replace(/[^a-z-]/g, '').slice(0, 12) : '');
 
   function record(id, frame, t) {
     return {
@@ -279,7 +317,7 @@
   const BrambleStage = {
     KINDS, ROSTER, PEER_ID, DOOR_IDS, MAX, PEERS_MS, PUT_AWAY_MS, START_S, ALIVE_MS, BRANCH_PTS, BRANCH_LIST,
     box4, dance8, door10, guestOf, branchOf, startCheck, castOf, target, summary, peersFor, peerFor, take, letGo, branchFor,
-    record, checks,
+    record, checks, PLAYS, TICK, VIEW, TAKES, viewFor, tagEndWord,
   };
   root.BrambleStage = BrambleStage;
 
@@ -298,6 +336,7 @@
   let nextAlive = loadedAt + ALIVE_MS;
 
   function stagePost(name, v) {
+    if (!has(PROTOCOL.messages, name)) return;
     try {
       const shell = root.__SHELL__;
       if (!shell || typeof shell.invoke !== 'function') return;
@@ -307,23 +346,31 @@
   }
   const log = (line) => stagePost('log', line);
 
-  // The play sections (Chill, Play together, chases, Play Tag, pointer play)
-  // come as their own scripts; each hook runs only when its section is there.
+  // The play sections come as their own scripts; a hook runs only when its
+  // section defines it, and a hook that throws is logged once.
   const failed = new Set();
-  function play(section, fn, ...args) {
-    const o = root[section];
+  const registered = (id) => {
+    const r = root.BrambleStagePlays;
+    return r && typeof r === 'object' && has(r, id) && r[id] && typeof r[id] === 'object' ? r[id] : null;
+  };
+  function guarded(id, fn, args) {
+    const o = registered(id);
     const f = o && o[fn];
     if (typeof f !== 'function') return undefined;
     try {
       return f.apply(o, args);
     } catch (e) {
-      if (!failed.has(`${section}.${fn}`)) {
-        failed.add(`${section}.${fn}`);
-        log(`stage: ${section}.${fn} failed: ${e && e.message ? e.message : e}`);
+      const key = `${PLAYS[id].label}.${fn}`;
+      if (!failed.has(key)) {
+        failed.add(key);
+        log(`stage: ${key} failed: ${e && e.message ? e.message : e}`);
       }
       return undefined;
     }
   }
+  const plays = Object.freeze(Object.fromEntries(Object.entries(PLAYS).map(([id, p]) => [
+    id, Object.freeze(Object.fromEntries(p.hooks.map((fn) => [fn, (...args) => guarded(id, fn, args)]))),
+  ])));
 
   function win(id) {
     const s = pets[id];
@@ -372,7 +419,7 @@
   };
 
   function windowsFor(id) {
-    const w = play('StageChill', 'windowsFor', id, last.windows);
+    const w = plays.chill.windowsFor(id, last.windows);
     return w === undefined ? last.windows : w;
   }
 
@@ -386,12 +433,12 @@
 
   function route() {
     let t = target(order, pets, last.pointer);
-    if (t !== undefined && !pets[t].grab && play('StageTagRound', 'refusesPointer', t) === true) t = undefined;
+    if (t !== undefined && !pets[t].grab && plays.tag.refusesPointer(t) === true) t = undefined;
     for (const id of order) pets[id].frame.style.pointerEvents = id === t ? 'auto' : 'none';
   }
 
   function restack() {
-    const plank = play('StageChill', 'plankShown') === true;
+    const plank = plays.chill.plankShown() === true;
     order.forEach((id, i) => {
       const s = pets[id];
       s.frame.style.zIndex = String(plank && s.kind !== 'bird' ? order.length + 1 + i : i + 1);
@@ -442,12 +489,12 @@
   function remove(id) {
     const s = pets[id];
     if (!s) return;
-    play('StageChase', 'abortFor', id, 'put-away');
+    plays.chase.abortFor(id, 'put-away');
     const hadBranch = !!s.branch;
     const putAway = KINDS[s.kind] && KINDS[s.kind].putAway;
     if (putAway) callName(id, putAway);
     delete pets[id];
-    play('StageChill', 'forget', id);
+    plays.chill.forget(id);
     if (hadBranch) {
       for (const o of order) if (o !== id && pets[o] && pets[o].ready) call(o, 'branch', null);
     }
@@ -466,7 +513,7 @@
     s.lastChill = '';
     s.lastChase = '';
     s.lastTag = '';
-    play('StageChill', 'forgetQuiet', id);
+    plays.chill.forgetQuiet(id);
     if (last.pointer) call(id, 'pointer', last.pointer[0], last.pointer[1]);
     if (last.idle !== undefined) call(id, 'idle', last.idle);
     // A late page hears how long ago the last key press is now, not then.
@@ -496,10 +543,10 @@
     if (r === 'menu') openMenu(id);
     if (r === 'log') {
       log(s.line);
-      if (typeof v === 'string' && v.includes('toy refused')) play('StageWiggle', 'refused', id);
+      if (typeof v === 'string' && v.includes('toy refused')) plays.wiggle.refused(id);
     }
-    if (r === 'chase') play('StageChase', 'report', id, s.chaseReport);
-    if (r === 'tag') play('StageTagRound', 'report', id, s.tagReport);
+    if (r === 'chase') plays.chase.report(id, s.chaseReport);
+    if (r === 'tag') plays.tag.report(id, s.tagReport);
     if (r === 'branch') tellBranch(s.branch);
     if (r === 'ready') {
       if (s.reloaded && !s.watched) {
@@ -510,13 +557,20 @@
     }
   }
 
+  // What the character pages reach as their parent's __stage: post, and the
+  // plays' entry points by the name a play hook has.
   const stage = { post };
-  for (const [name, section] of [['chaseStart', 'StageChase'], ['chaseNext', 'StageChase'], ['stealNext', 'StageChase'], ['burstStart', 'StageTogether'], ['burstTry', 'StageTogether']]) {
-    stage[name] = (...args) => play(section, name, ...args);
+  for (const name of PROTOCOL.entries) {
+    if (name === 'post') continue;
+    const id = Object.keys(PLAYS).find((p) => PLAYS[p].hooks.includes(name));
+    if (id) stage[name] = plays[id][name];
   }
   root.__stage = Object.freeze(stage);
 
-  root.stageCast = (list) => {
+  // The native side's calls, defined under the names of the protocol table.
+  const calls = {};
+
+  calls.stageCast = (list) => {
     const want = castOf(list);
     const m = menu();
     if (m && m.id && !want.includes(m.id)) closeMenu();
@@ -529,82 +583,106 @@
     route();
   };
 
-  root.stageScreen = (s) => {
+  calls.stageScreen = (s) => {
     if (JSON.stringify(s) !== JSON.stringify(last.screen)) closeMenu();
     last.screen = s;
     tellReady('screen', s);
   };
 
-  root.stageWindows = (list) => {
-    play('StageChill', 'windowsChanged', last.windows, list);
+  calls.stageWindows = (list) => {
+    plays.chill.windowsChanged(last.windows, list);
     last.windows = list;
     for (const id of order) if (pets[id] && pets[id].ready) call(id, 'windows', own(windowsFor(id)));
   };
 
-  root.stagePointer = (x, y, down) => {
+  calls.stagePointer = (x, y, down) => {
     last.pointer = [x, y];
     const was = last.down;
     last.down = down === 1 ? true : down === 0 ? false : undefined;
-    if (last.down === true && was !== true) play('StageWiggle', 'toyOff', 'mouse press');
-    play('StageWiggle', 'sample', x, y, last.down);
+    if (last.down === true && was !== true) plays.wiggle.toyOff('mouse press');
+    plays.wiggle.sample(x, y, last.down);
     route();
     const m = menu();
     if (m && m.id && typeof m.pointer === 'function') { try { m.pointer(x, y); } catch (e) { /* menu */ } }
     tellReady('pointer', x, y);
   };
 
-  root.stageIdle = (s) => {
+  calls.stageIdle = (s) => {
     last.idle = s;
     tellReady('idle', s);
   };
 
-  root.stageKeys = (s) => {
+  calls.stageKeys = (s) => {
     last.keys = s;
     last.keysAt = now();
     if (fin(s) && s < 1.5) {
-      play('StageWiggle', 'abort');
-      play('StageWiggle', 'toyOff', 'key');
+      plays.wiggle.abort();
+      plays.wiggle.toyOff('key');
     }
-    if (fin(s)) play('StageChase', 'keyPressed', now() - s * 1000);
+    if (fin(s)) plays.chase.keyPressed(now() - s * 1000);
     tellReady('keys', s);
   };
 
-  root.stageArena = (b) => {
+  calls.stageArena = (b) => {
     const front = b === true;
     if (front !== last.arena) log(front ? 'stage: the Arena is in front' : 'stage: the Arena went to the back');
     last.arena = front;
   };
 
-  root.stageDark = (d) => {
+  calls.stageDark = (d) => {
     last.dark = d === true;
     tellReady('dark', last.dark);
   };
 
-  root.stageLetGo = () => {
+  calls.stageLetGo = () => {
     for (const id of letGo(order, pets)) call(id, 'letGo');
     tellApp();
     route();
   };
 
-  root.stageCommand = (id, word) => {
+  calls.stageCommand = (id, word) => {
     if (typeof word !== 'string' || !order.includes(id) || !pets[id]) return;
-    play('StageChase', 'abortFor', id, 'command');
-    play('StageTagRound', 'stopFor', id, 'command');
+    plays.chase.abortFor(id, 'command');
+    plays.tag.stopFor(id, 'command');
     call(id, 'command', word);
   };
 
-  // Read-only view for the play sections.
-  root.__stageView = Object.freeze({
-    pets, order: () => order.slice(), last, log, call, callName, tellApp, route, restack, post: stagePost,
+  // The native side dropped the Play Tag catching (a lapse, the five-minute
+  // cap or another app in front): the round ends with it.
+  calls.stageTagEnd = (why) => {
+    const word = tagEndWord(why);
+    log(`stage: tagplay bands dropped by the app (${word})`);
+    plays.tag.endRound(`app-${word}`);
+  };
+
+  for (const [name, c] of Object.entries(PROTOCOL.calls)) {
+    if (c.page === 'stage.js' && typeof calls[name] === 'function') root[name] = calls[name];
+  }
+
+  // Each section sees only what its view declares.
+  const surface = Object.freeze({
+    order: () => order.slice(),
+    pet: (id) => (pets[id] ? own({ ...pets[id], frame: undefined }) : null),
+    last: () => own(last),
+    now,
+    log,
+    tellApp,
+    route,
+    restack,
+    call,
+    post: stagePost,
+    set: (id, field, v) => { if (pets[id]) pets[id][field] = v; },
   });
+  const CHECKS = Object.freeze({ chill: 'chill', chase: 'chase', tag: 'tagplay' });
+  for (const id of Object.keys(PLAYS)) {
+    const o = registered(id);
+    if (!o) continue;
+    if (typeof o.start === 'function') guarded(id, 'start', [viewFor(o.view, surface)]);
+    if (has(CHECKS, id) && typeof o.check === 'function') checks[CHECKS[id]] = (v) => plays[id].check(v);
+  }
 
   function tick() {
-    play('StageTogether', 'tick');
-    play('StageChill', 'tick');
-    play('StageChase', 'tick');
-    play('StageTagRound', 'tick');
-    play('StageWiggle', 'tick');
-    play('StageTogether', 'meetTick');
+    for (const [id, fn] of TICK) plays[id][fn]();
     const t = now();
     if (t >= nextAlive) {
       nextAlive += ALIVE_MS;

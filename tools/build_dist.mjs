@@ -8,15 +8,15 @@
 
 import { cp, mkdir, readdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { join, relative, sep } from 'node:path';
+import { join, relative, resolve, sep } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { iconPng, iconRgba, icoFromPngs } from './icon.mjs';
 import { buildPages, copyThree, SOURCE_ONLY } from './pages.mjs';
 import { writePlaceholders } from './pictures/placeholders.mjs';
+import { TABLES, hasTables, inlineTables, readTable } from './tables.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const THREE_D = ['hero-jolter', 'bluebird', 'cat-toffee', 'hero-corvan'];
 
 function arg(name, fallback) {
   const i = process.argv.indexOf(`--${name}`);
@@ -37,18 +37,26 @@ const src = arg('src', join(here, '..', 'src'));
 const out = arg('out', join(here, '..', 'dist'));
 const gen = arg('gen', null);
 const tmp = `${out}.building-${process.pid}`;
+// The companion folders, in roster order.
+const THREE_D = readTable(src, 'roster.json').roster.map((p) => p.id);
 
 await rm(tmp, { recursive: true, force: true });
 await mkdir(tmp, { recursive: true });
 // package.json files in src/ only tell Node how to load the page scripts in
 // tests; the pages never ask for them.
-// Shared page modules (SOURCE_ONLY) are inlined into the pages below and
-// never served themselves.
+// Shared page modules (SOURCE_ONLY) and the page tables are inlined into the
+// pages below and never served themselves.
 const sourceOnly = SOURCE_ONLY.map((d) => join(src, ...d.split('/')));
+const tables = TABLES.map((t) => resolve(src, t));
 await cp(src, tmp, {
   recursive: true,
-  filter: (p) => !p.endsWith(`${sep}package.json`) && !sourceOnly.some((d) => p === d || p.startsWith(d + sep)),
+  filter: (p) => !p.endsWith(`${sep}package.json`) && !tables.includes(resolve(p)) && !sourceOnly.some((d) => p === d || p.startsWith(d + sep)),
 });
+for (const f of await walk(tmp)) {
+  if (!f.endsWith('.js')) continue;
+  const text = await readFile(f, 'utf8');
+  if (hasTables(text)) await writeFile(f, inlineTables(text, src));
+}
 await buildPages(src, tmp, THREE_D);
 await copyThree(join(here, '..', 'node_modules'), join(tmp, '3d', 'lib'));
 

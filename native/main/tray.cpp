@@ -23,10 +23,17 @@ struct TrayItems {
 std::mutex items_mu;
 TrayItems items;
 
-std::string with_name(std::string_view pattern_before, std::string_view name, std::string_view after) {
-  std::string s(pattern_before);
-  s.append(name).append(after);
+// A tray text of the roster with the companion's name in place of {}.
+std::string with_name(std::string_view pattern, std::string_view name) {
+  std::string s(pattern);
+  if (auto at = s.find("{}"); at != std::string::npos) s.replace(at, 2, name);
   return s;
+}
+
+bool in_tray(std::string_view key) {
+  for (auto k : roster_table::kNotInTray)
+    if (k == key) return false;
+  return true;
 }
 
 Result<std::vector<shell::MenuHandle>> build_pet_tray_items(shell::Tray& tray,
@@ -36,7 +43,7 @@ Result<std::vector<shell::MenuHandle>> build_pet_tray_items(shell::Tray& tray,
     std::vector<shell::MenuHandle> entries;
     for (const auto& row : stage::pet_command_table(pet.kind)) {
       // The cat's "Come here" needs a pointer on the stage, not in the tray.
-      if (row.key == "come") continue;
+      if (!in_tray(row.key)) continue;
       auto item = tray.create_menu_item("stage:" + std::string(pet.id) + ":" + std::string(row.key),
                                         std::string(row.label), true);
       if (!item) return fail(item.error());
@@ -45,7 +52,7 @@ Result<std::vector<shell::MenuHandle>> build_pet_tray_items(shell::Tray& tray,
     auto sep = tray.create_menu_separator();
     if (!sep) return fail(sep.error());
     entries.push_back(*sep);
-    auto away = tray.create_menu_item("stage:" + std::string(pet.id) + ":away", with_name("Put ", pet.name, " away"),
+    auto away = tray.create_menu_item("stage:" + std::string(pet.id) + ":away", with_name(roster_table::kTrayPutAway, pet.name),
                                       true);
     if (!away) return fail(away.error());
     entries.push_back(*away);
@@ -103,7 +110,7 @@ Status build_tray(App& app) {
         if (id == pet.id) targets.push_back(item);
     }
     if (!t) return;
-    const std::string text = away ? with_name("Bring ", pet.name, " out") : with_name("Put ", pet.name, " away");
+    const std::string text = with_name(away ? roster_table::kTrayBringOut : roster_table::kTrayPutAway, pet.name);
     for (auto item : targets) (void)t->set_menu_item_text(item, text);
   });
   stage::set_open_bar([&app](std::string_view page) { (void)bar_place::open_team_window(app.shell, page); });

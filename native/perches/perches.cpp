@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bramble_gen/stage_calls.h"
 #include "perches/numbers.h"
 
 namespace bramble::perches {
@@ -77,7 +78,7 @@ std::string stage_windows_call(const std::vector<PerchWindow>& windows) {
     if (!items.empty()) items += ',';
     items += *text;
   }
-  return "window.stageWindows && stageWindows([" + items + "])";
+  return stage::calls::stageWindows("[" + items + "]");
 }
 
 }  // namespace bramble::perches

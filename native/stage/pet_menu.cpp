@@ -3,54 +3,10 @@
 #include <mutex>
 #include <thread>
 
+#include "bramble_gen/stage_calls.h"
+
 namespace bramble::stage {
 namespace {
-
-constexpr PetCommand kJolter[] = {
-    {"climb", "Wall run up a window", "climb"},
-    {"jump", "Jump up", "jump"},
-    {"jump-down", "Jump down", "jump down"},
-    {"dash", "Electric dash", "dash"},
-    {"wave", "Wave", "wave"},
-    {"sit", "Sit", "sit"},
-    {"dance", "Dance", "dance"},
-    {"play", "Play", "play"},
-    {"tennis", "Tennis practice", "tennis"},
-    {"stretch", "Stretch", "stretch"},
-    {"edge", "Run up the screen edge", "edge"},
-    {"edge-drop", "Run along the top and drop", "edge drop"},
-    {"home", "Come back to the floor", "home"},
-};
-constexpr PetCommand kCat[] = {
-    {"feed", "Feed", "feed"},
-    {"water", "Fresh water", "water"},
-    {"climb", "Climb", "climb"},
-    {"down", "Come down", "down"},
-    {"come", "Come here", "follow"},
-    {"pounce", "Pounce on the pointer", "pounce"},
-    {"coat-tuxedo", "Coat: Tuxedo", "coat tuxedo"},
-    {"coat-bw", "Coat: Black and white", "coat bw_photo"},
-    {"coat-orange", "Coat: Orange", "coat live"},
-};
-constexpr PetCommand kCorvan[] = {
-    {"step-up", "Shadow Step up", "step up"},
-    {"step-beside", "Shadow Step beside", "step beside"},
-    {"step-down", "Shadow Step down", "step down"},
-    {"drop", "Ink Drop", "drop"},
-    {"swap", "Shadow Swap", "swap"},
-    {"wave", "Wave", "wave"},
-    {"sit", "Sit", "sit"},
-    {"music", "Music", "music"},
-    {"home", "Come back to the floor", "home"},
-};
-constexpr PetCommand kBird[] = {
-    {"floor", "Come down to the floor", "bird floor"},
-    {"window", "Visit a window", "bird win"},
-    {"home", "Fly back to the branch", "bird leave"},
-    {"colour-bluebird", "Colour: Bluebird", "bird colour bluebird"},
-    {"colour-canary", "Colour: Canary", "bird colour canary"},
-    {"colour-crow", "Colour: Crow", "bird colour crow"},
-};
 
 std::mutex open_bar_mu;
 std::function<void(std::string_view)> open_bar;
@@ -58,10 +14,9 @@ std::function<void(std::string_view)> open_bar;
 }  // namespace
 
 std::span<const PetCommand> pet_command_table(std::string_view kind) {
-  if (kind == "jolter") return kJolter;
-  if (kind == "cat") return kCat;
-  if (kind == "corvan") return kCorvan;
-  if (kind == "bird") return kBird;
+  for (const auto& k : roster_table::kKinds) {
+    if (k.kind == kind) return k.rows;
+  }
   return {};
 }
 
@@ -122,12 +77,8 @@ void run_stage_menu_action(shell::Shell& shell, const StageMenuAction& action) {
       if (!stage) return;
       // Both texts come from the static tables; written as JSON strings all
       // the same, so no text can ever end the call early.
-      std::string script = "window.stageCommand && stageCommand(";
-      script.append(nlohmann::json(std::string(action.pet)).dump())
-          .append(",")
-          .append(nlohmann::json(std::string(action.word)).dump())
-          .append(")");
-      (void)shell.eval_in_window(*stage, std::move(script));
+      (void)shell.eval_in_window(*stage, calls::stageCommand(nlohmann::json(std::string(action.pet)).dump(),
+                                                             nlohmann::json(std::string(action.word)).dump()));
       return;
     }
   }

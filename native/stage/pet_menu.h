@@ -13,11 +13,9 @@
 
 namespace bramble::stage {
 
-struct PetCommand {
-  std::string_view key;
-  std::string_view label;
-  std::string_view word;
-};
+// A menu row of src/roster.json: the menu key, its text and the command line
+// the page receives.
+using PetCommand = roster_table::Row;
 
 // The kind's rows in table order; empty for any other kind.
 std::span<const PetCommand> pet_command_table(std::string_view kind);

@@ -13,22 +13,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bramble_gen/roster_table.h"
+
 namespace bramble::stage {
 
-struct RosterEntry {
-  std::string_view id;
-  std::string_view name;
-  std::string_view kind;
-};
+using RosterEntry = roster_table::Pet;
 
 // Roster order rules the stage's frames, stageCast, the tray's pet submenus
-// and the away list of a reply.
-inline constexpr std::array<RosterEntry, 4> ROSTER = {{
-    {"hero-jolter", "Jolter", "jolter"},
-    {"bluebird", "Pipa", "bird"},
-    {"cat-toffee", "Toffee", "cat"},
-    {"hero-corvan", "Corvan", "corvan"},
-}};
+// and the away list of a reply. Written in src/roster.json.
+inline constexpr const auto& ROSTER = roster_table::kPets;
 
 // Exact comparison of the whole text.
 std::optional<RosterEntry> find_roster_pet(std::string_view id);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "bramble_gen/stage_calls.h"
 #include "perches/numbers.h"
 #include "perches/perches.h"
 #include "stage/roster.h"
@@ -26,7 +27,7 @@ namespace {
 using perches::format_point;
 using perches::saturate_round;
 
-constexpr std::string_view kArenaTrue = "window.stageArena && stageArena(true)";
+const std::string kArenaTrue = calls::stageArena("true");
 constexpr std::uint64_t kCapMs = kLeaseCapMs;
 
 double clamp_or_zero(double v, double hi) {
@@ -101,9 +102,9 @@ std::optional<std::string> stage_screen_call(const StageGeometry& g) {
   auto nums = perches::format_points({w, h, floor, menu, left, right});
   if (!nums) return std::nullopt;
   auto p = [](double v) { return *format_point(v); };
-  return "window.stageScreen && stageScreen({w:" + p(w) + ",h:" + p(h) + ",floor:" + p(floor) + ",menu:" + p(menu) +
-         ",left:" + p(left) + ",right:" + p(right) + ",seamL:" + std::to_string(g.seam_left) +
-         ",seamR:" + std::to_string(g.seam_right) + "})";
+  return calls::stageScreen("{w:" + p(w) + ",h:" + p(h) + ",floor:" + p(floor) + ",menu:" + p(menu) + ",left:" +
+                            p(left) + ",right:" + p(right) + ",seamL:" + std::to_string(g.seam_left) +
+                            ",seamR:" + std::to_string(g.seam_right) + "}");
 }
 
 // What a stage page told us ends with its window, its round included.
@@ -355,7 +356,7 @@ void StageLoop::tick() {
   round_changes(running);
 
   // 12.
-  if (end_reason) send(win, "window.stageTagEnd && stageTagEnd(\"" + *end_reason + "\")");
+  if (end_reason) send(win, calls::stageTagEnd("\"" + *end_reason + "\""));
 
   // 13.
   std::vector<Box> hits = st.rects;
@@ -371,7 +372,7 @@ void StageLoop::tick() {
       m_.let_go_count = 0;
     } else if (++m_.let_go_count > 5) {
       stage_state().with([](StageState& s) { s.grab = false; });
-      send(win, "window.stageLetGo && stageLetGo()");
+      send(win, calls::stageLetGo());
       m_.let_go_count = 0;
       grab = false;
     }
@@ -404,7 +405,7 @@ void StageLoop::tick() {
         });
         hits.pop_back();  // the menu box is the last one
         nlohmann::json arr = {box.x0, box.x1, box.y0, box.y1};
-        send(win, "window.stageMenuClose && stageMenuClose(" + arr.dump() + ")");
+        send(win, calls::stageMenuClose(arr.dump()));
         m_.menu_capture = true;
       }
     }
@@ -459,7 +460,7 @@ void StageLoop::sends(shell::WindowId win, const std::vector<std::string>& out, 
     if (moved || digit != m_.last_primary_sent) {
       auto xs = format_point(p->x), ys = format_point(p->y);
       if (xs && ys) {
-        send(win, "window.stagePointer && stagePointer(" + *xs + "," + *ys + "," + std::to_string(digit) + ")");
+        send(win, calls::stagePointer(*xs, *ys, std::to_string(digit)));
       }
     }
     m_.last_x = p->x;
@@ -473,7 +474,7 @@ void StageLoop::sends(shell::WindowId win, const std::vector<std::string>& out, 
     if (!cast.empty()) cast += ',';
     cast += '"' + id + '"';
   }
-  send_cached(win, m_.sent.cast, "window.stageCast && stageCast([" + cast + "])");
+  send_cached(win, m_.sent.cast, calls::stageCast("[" + cast + "]"));
 
   bool screen_sent = false;
   if (m_.screen_call && *m_.screen_call != m_.sent.screen) {
@@ -497,7 +498,7 @@ void StageLoop::sends(shell::WindowId win, const std::vector<std::string>& out, 
   if (tick % 20 == 0) {
     if (auto idle = desktop_.idle_ms()) {
       if (auto secs = format_point(static_cast<double>(*idle) / 1000.0)) {
-        send(win, "window.stageIdle && stageIdle(" + *secs + ")");
+        send(win, calls::stageIdle(*secs));
       }
     }
     if (auto reading = desktop_.last_input()) {
@@ -512,20 +513,19 @@ void StageLoop::sends(shell::WindowId win, const std::vector<std::string>& out, 
       const std::uint32_t base = k.key_seen ? k.key_tick : k.start_tick;
       const std::uint32_t since = reading->now - base;
       if (auto secs = format_point(static_cast<double>(since) / 1000.0)) {
-        send(win, "window.stageKeys && stageKeys(" + *secs + ")");
+        send(win, calls::stageKeys(*secs));
       }
     }
   }
 
   if (tick % 20 == 0 || m_.sent.dark.empty()) {
     if (auto dark = desktop_.dark_mode()) {
-      send_cached(win, m_.sent.dark, std::string("window.stageDark && stageDark(") + (*dark ? "true" : "false") + ")");
+      send_cached(win, m_.sent.dark, calls::stageDark(*dark ? "true" : "false"));
     }
   }
 
   if (tick % 5 == 0 || m_.sent.arena.empty()) {
-    send_cached(win, m_.sent.arena,
-                std::string("window.stageArena && stageArena(") + (arena_in_front() ? "true" : "false") + ")");
+    send_cached(win, m_.sent.arena, calls::stageArena(arena_in_front() ? "true" : "false"));
   }
 }
 

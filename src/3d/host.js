@@ -3,7 +3,8 @@
 (function (root) {
   'use strict';
 
-  const NAMES = new Set(['rect', 'grab', 'poll', 'log', 'ready', 'menu', 'apart', 'branch', 'dance', 'chill', 'chase', 'tagplay', 'quiet', 'homeOff']);
+  // The posts the stage takes, by the protocol table's names.
+  const NAMES = new Set(Object.keys(__BRAMBLE_TABLE__('protocol.json').posts));
 
   function idOf(pathname) {
     const parts = String(pathname || '').split('/').filter((s) => s !== '');

@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { hasTables, inlineTables } from '../../tools/tables.mjs';
 
 const ROOT = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SRC = path.join(ROOT, 'src');
@@ -77,6 +78,8 @@ export function serve(roots, csp = CSP) {
       } catch (e) {
         continue;
       }
+      // A page script of src/ gets its tables written in, as the build does.
+      if (root === SRC && file.endsWith('.js') && hasTables(body.toString('utf8'))) body = inlineTables(body.toString('utf8'), SRC);
       const type = TYPES[path.extname(file)] || 'application/octet-stream';
       const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
       if (type === 'text/html') headers['Content-Security-Policy'] = csp;

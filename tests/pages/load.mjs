@@ -4,12 +4,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
+import { inlineTables } from '../../tools/tables.mjs';
 
 export const SRC = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
 
 export function loadPage(files, globals = {}) {
   const ctx = vm.createContext({ ...globals });
-  for (const f of files) vm.runInContext(fs.readFileSync(path.join(SRC, f), 'utf8'), ctx, { filename: f });
+  // As the build serves them: with the page tables written in.
+  for (const f of files) vm.runInContext(inlineTables(fs.readFileSync(path.join(SRC, f), 'utf8'), SRC), ctx, { filename: f });
   return ctx;
 }
 

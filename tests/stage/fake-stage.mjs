@@ -1,7 +1,14 @@
 // The stage page on a fake document: frames whose windows record every call
 // the stage makes, a clock under the test's control and the native side's
 // posts collected.
-import { loadPage } from '../pages/load.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { loadPage, SRC } from '../pages/load.mjs';
+
+// Every listener of every kind in the roster, and the ones called by name.
+const ROSTER = JSON.parse(fs.readFileSync(path.join(SRC, 'roster.json'), 'utf8'));
+const PROTOCOL = JSON.parse(fs.readFileSync(path.join(SRC, 'protocol.json'), 'utf8'));
+const LISTENERS = [...new Set([...Object.values(ROSTER.kinds).flatMap((k) => Object.values(k.listeners)), ...PROTOCOL.byName])];
 
 export function fakeStage({ now = 1_000_000 } = {}) {
   const clock = { t: now };
@@ -42,11 +49,7 @@ export function fakeStage({ now = 1_000_000 } = {}) {
     const calls = [];
     const w = { calls, frame, reloads: 0 };
     w.location = { reload() { w.reloads += 1; } };
-    const names = ['jolterScreen', 'jolterWindows', 'jolterPointer', 'jolterIdle', 'jolterKeys', 'jolterCommand', 'jolterRelease', 'jolterBranch',
-      'corvanScreen', 'corvanWindows', 'corvanPointer', 'corvanIdle', 'corvanCommand', 'corvanRelease', 'corvanDark', 'corvanBranch',
-      'catScreen', 'catWindows', 'catMouse', 'catIdle', 'catCommand', 'catLetGo', 'catBranch', 'pipaPutAway',
-      'peerState', 'apartPeers', 'chillPlan', 'chaseOrder', 'tagOrder'];
-    for (const n of names) w[n] = (...args) => calls.push([n, ...JSON.parse(JSON.stringify(args))]);
+    for (const n of LISTENERS) w[n] = (...args) => calls.push([n, ...JSON.parse(JSON.stringify(args))]);
     return w;
   }
 

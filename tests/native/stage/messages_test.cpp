@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bramble_gen/stage_calls.h"
 #include "shell/fake.h"
 #include "stage/messages.h"
 #include "stage/roster.h"
@@ -72,6 +73,20 @@ TEST_F(Stage, BadMessagesChangeNothingAndAnswerTheirUsage) {
     EXPECT_EQ(post(r.name, r.v), std::optional<std::string>(r.error));
     EXPECT_EQ(stage_state().copy(), before);
     EXPECT_EQ(tag_lease().copy(), TagLease{});
+  }
+}
+
+// Every message the page table names is one this side takes: whatever its
+// value, the answer is never the unknown-message text.
+TEST_F(Stage, EveryMessageOfThePageTableIsTaken) {
+  ASSERT_FALSE(kStageMessages.empty());
+  for (std::string_view name : kStageMessages) {
+    SCOPED_TRACE(std::string(name));
+    for (const char* v : {"null", "[0]", "\"x\""}) {
+      tag_lease().replace({});
+      const auto answer = handle_stage_post(shell, name, json::parse(v));
+      EXPECT_FALSE(answer && answer->starts_with("not a stage message")) << *answer;
+    }
   }
 }
 
