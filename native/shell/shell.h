@@ -205,7 +205,8 @@ class Shell {
                                     std::function<void(std::string_view path, AssetResponse&)> hook) = 0;
   virtual void on_page_load(std::string label, std::function<void(WindowId, std::string_view url)> hook) = 0;
   virtual void on_title_changed(std::string label, std::function<void(WindowId, std::string_view)> hook) = 0;
-  // Return false to stop the navigation.
+  // Return false to stop the navigation. Pages of other origins are refused
+  // in every window whatever the hooks say.
   virtual void on_navigation(std::string label, std::function<bool(WindowId, std::string_view url)> hook) = 0;
 
   // ---- Commands ---------------------------------------------------------

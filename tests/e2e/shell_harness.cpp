@@ -7,6 +7,8 @@
 //   bramble_shell_harness store-write <token>   (writes in one window, reads in another)
 //   bramble_shell_harness store-read <token>    (a later start reads it back)
 //   bramble_shell_harness grants                (the stage window's commands)
+//   bramble_shell_harness navigation            (a link, a form, a meta refresh and
+//       a script that lead to outside or file pages leave each window where it was)
 //   bramble_shell_harness show <label> <page> <seconds> [width height]
 //       opens a page of the program's own bundle with the real grants and
 //       commands, for a look or a screenshot, and ends after <seconds>
@@ -18,6 +20,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "main/app.h"
 #include "main/asset.h"
@@ -40,7 +44,11 @@ int main(int argc, char** argv) {
   bramble::AppConfig config = bramble::build_app_context();
   const bool show = scenario == "show";
   if (!show) config.bundle = &bramble_test_bundle;
+  const std::vector<std::pair<std::string, std::string>> leavers = {
+      {"nav-link", "nav.html?link"}, {"nav-form", "nav.html?form"}, {"nav-file", "nav.html?file"},
+      {"nav-refresh", "refresh.html"}};
   for (const char* label : {"good", "tampered", "writer", "reader", "stage"}) config.grants.push_back({label, "report", "test"});
+  for (const auto& [label, page] : leavers) config.grants.push_back({label, "report", "test"});
 
   auto made = bramble::shell::make_gtk_shell(bramble::shell_options(config));
   if (!made) {
@@ -59,7 +67,7 @@ int main(int argc, char** argv) {
     if (!ok) ++failures;
   };
 
-  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}, {"grants", 1}};
+  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}, {"grants", 1}, {"navigation", 4}};
   auto finish_when_done = [&] {
     if (static_cast<int>(reports.size()) < expected[scenario]) return;
     if (scenario == "policy") {
@@ -76,6 +84,11 @@ int main(int argc, char** argv) {
             !g["state"].value("ok", true) && g["state"].value("error", "") == "not allowed: stage_state", g.dump());
       check("a bad stage message is answered with its usage",
             !g["bad"].value("ok", true) && g["bad"].value("error", "") == "a yes or no", g.dump());
+    } else if (scenario == "navigation") {
+      for (const auto& [label, page] : leavers) {
+        const json& r = reports[label + ":still"];
+        check(label + " stays on its page", r.value("href", "") == "bramble://localhost/" + page, r.dump());
+      }
     } else if (scenario == "store-write") {
       check("reader window sees the writer's value", reports["reader:read"].value("value", json()) == token,
             reports["reader:read"].dump());
@@ -147,6 +160,23 @@ int main(int argc, char** argv) {
       open("tampered", "tampered.html");
     } else if (scenario == "grants") {
       open("stage", "grants.html");
+    } else if (scenario == "navigation") {
+      for (const auto& [label, page] : leavers) {
+        bramble::shell::WebWindowSpec spec{label, page, label, 320, 200};
+        auto r = shell.open_web_window(spec);
+        if (!r) {
+          check("open " + label, false, r.error());
+          continue;
+        }
+        // Long enough for each try to have led somewhere; a window on an
+        // outside page could not answer.
+        std::thread([&shell, id = *r] {
+          std::this_thread::sleep_for(std::chrono::seconds(4));
+          shell.run_on_main_thread([&shell, id] {
+            (void)shell.eval_in_window(id, "window.__SHELL__.invoke('report', {name: 'still', href: location.href});");
+          });
+        }).detach();
+      }
     } else if (scenario == "store-write") {
       open("writer", "store.html?write=" + token);
     } else {

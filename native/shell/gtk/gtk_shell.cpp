@@ -520,6 +520,10 @@ class GtkShell final : public Shell {
     connect(view, "notify::title", G_CALLBACK(&GtkShell::on_title));
     connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy));
     connect(view, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_gone));
+    // WebKit's own menu (Back, Reload, Open Frame...) is no part of any page.
+    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                          WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
     connect(w, "map-event", G_CALLBACK(&GtkShell::on_map));
     connect(w, "delete-event", G_CALLBACK(&GtkShell::on_delete));
     connect(w, "destroy", G_CALLBACK(&GtkShell::on_destroy));
@@ -641,13 +645,24 @@ class GtkShell final : public Shell {
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
+    // Our pages open no windows of their own.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     auto* ref = static_cast<WinRef*>(data);
-    GtkWin* w = ref->shell->lookup(ref->id);
-    if (w == nullptr) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Every window keeps to the app's own pages: links, forms, refreshes and
+    // scripts that lead elsewhere go nowhere.
+    if (uri == nullptr || !is_app_url(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    GtkWin* w = ref->shell->lookup(ref->id);
+    if (w == nullptr) return FALSE;
     for (auto& hook : ref->shell->hooks_for(ref->shell->nav_hooks_, w->label)) {
       if (!hook(w->id, uri != nullptr ? uri : "")) {
         webkit_policy_decision_ignore(decision);
