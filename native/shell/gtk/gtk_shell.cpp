@@ -50,6 +50,7 @@ struct GtkWin {
   Point last_pos{-1, -1};
   int last_w = -1, last_h = -1;
   std::vector<std::function<void(WindowEvent)>> handlers;
+  std::function<void(std::string_view, AssetResponse&)> on_response;  // the spec's
 };
 
 // What a GObject signal needs to find its window again; freed with the signal.
@@ -466,6 +467,7 @@ class GtkShell final : public Shell {
     win->id = next_id_++;
     win->label = spec.label;
     win->click_through = spec.click_through;
+    win->on_response = spec.on_response;
     const WindowId id = win->id;
 
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -563,10 +565,14 @@ class GtkShell final : public Shell {
     auto* self = static_cast<GtkShell*>(self_ptr);
     const char* uri = webkit_uri_scheme_request_get_uri(req);
     std::string label;
+    std::function<void(std::string_view, AssetResponse&)> own_hook;
     if (WebKitWebView* v = webkit_uri_scheme_request_get_web_view(req)) {
       std::lock_guard lock(self->mu_);
       for (const auto& [id, w] : self->wins_) {
-        if (w->view == v) label = w->label;
+        if (w->view == v) {
+          label = w->label;
+          own_hook = w->on_response;
+        }
       }
     }
     AssetResponse r;
@@ -577,6 +583,7 @@ class GtkShell final : public Shell {
       r = self->options_.serve_app_asset(path != nullptr ? path : "/");
     }
     for (auto& hook : self->hooks_for(self->response_hooks_, label)) hook(path_of(uri), r);
+    if (own_hook) own_hook(path_of(uri), r);
 
     GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
