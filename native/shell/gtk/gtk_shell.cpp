@@ -45,6 +45,7 @@ struct GtkWin {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool click_through = false;
+  bool fixed_size = false;  // not resizable: its size hints are pinned to its size
   bool minimized = false;
   std::uint64_t xid = 0;  // once realized; under the shell's lock
   Point last_pos{-1, -1};
@@ -274,9 +275,8 @@ class GtkShell final : public Shell {
   Status set_window_size(WindowId id, int width, int height) override {
     return with_window(id, [width, height](GtkWin& w) {
       const int s = std::max(1, gtk_widget_get_scale_factor(w.window));
-      // A window that is not resizable keeps its default size and its
-      // content's size request as a floor; move all three.
       const int lw = std::max(1, width / s), lh = std::max(1, height / s);
+      if (w.fixed_size) pin_size(GTK_WINDOW(w.window), lw, lh);
       gtk_widget_set_size_request(w.view != nullptr ? GTK_WIDGET(w.view) : w.window, lw, lh);
       gtk_window_set_default_size(GTK_WINDOW(w.window), lw, lh);
       gtk_window_resize(GTK_WINDOW(w.window), lw, lh);
@@ -461,6 +461,13 @@ class GtkShell final : public Shell {
     return ok_status();
   }
 
+  static void pin_size(GtkWindow* window, int width, int height) {
+    GdkGeometry g{};
+    g.min_width = g.max_width = width;
+    g.min_height = g.max_height = height;
+    gtk_window_set_geometry_hints(window, nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+
   Result<WindowId> open_now(const WebWindowSpec& spec) {
     if (find_window(spec.label)) return fail("a window labelled " + spec.label + " already exists");
     auto win = std::make_unique<GtkWin>();
@@ -481,7 +488,11 @@ class GtkShell final : public Shell {
       gtk_window_set_geometry_hints(GTK_WINDOW(w), nullptr, &g, GDK_HINT_MIN_SIZE);
     }
     gtk_window_set_decorated(GTK_WINDOW(w), spec.decorations);
-    gtk_window_set_resizable(GTK_WINDOW(w), spec.resizable);
+    // GTK pins a window it holds not resizable at the largest size it ever had
+    // (min = max hints that only grow), so such a window could never shrink:
+    // it stays resizable to GTK and its own hints hold it at the size we set.
+    win->fixed_size = !spec.resizable;
+    if (win->fixed_size) pin_size(GTK_WINDOW(w), spec.width, spec.height);
     gtk_window_set_keep_above(GTK_WINDOW(w), spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w), spec.skip_taskbar);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(w), spec.skip_taskbar);
