@@ -52,14 +52,25 @@ fits() {
 }
 fits "docked"
 home_w=$bw
+# A click at $1 px from the bar's left end, until its width is no longer $2
+# (a loaded display can be slow to paint the page that takes the click).
+click_until_resized() {
+  local from=$2
+  for _ in 1 2 3; do
+    xdotool mousemove $(( bx + $1 )) $(( by + 41 )) click 1
+    for _ in $(seq 25); do
+      sleep 0.2
+      read -r _ _ bw _ < <(geometry)
+      [ "$bw" -ne "$from" ] && { sleep 0.5; return 0; }
+    done
+  done
+}
 # The home page's "+" opens the wider Brambles page; its back arrow shrinks the bar again.
-xdotool mousemove $(( bx + 212 )) $(( by + 41 )) click 1
-sleep 2
+click_until_resized 212 "$home_w"
 fits "Brambles page"
 [ "$bw" -gt "$home_w" ] || die "the Brambles page left the bar at $bw wide"
 wide_w=$bw
-xdotool mousemove $(( bx + 39 )) $(( by + 41 )) click 1
-sleep 2
+click_until_resized 39 "$wide_w"
 fits "back home"
 [ "$bw" -eq "$home_w" ] || die "back home from a $wide_w wide page the bar is $bw wide, not $home_w"
 # The first paint under a software-rendered display can take seconds.
