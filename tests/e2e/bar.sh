@@ -39,6 +39,38 @@ want_x=$(( wx + (ww - bw) / 2 ))
 want_y=$(( wy + wh - 53 - 41 ))
 [ $(( bx - want_x )) -le 1 ] && [ $(( want_x - bx )) -le 1 ] && [ "$by" -eq "$want_y" ] ||
   die "bar at $bx,$by; the work area $wx,$wy ${ww}x$wh puts it at $want_x,$want_y"
+hints() { xprop -id "$bar" WM_NORMAL_HINTS | awk '/minimum size/{a=$5" "$7} /maximum size/{b=$5" "$7} END{print a" / "b}'; }
+# The window's size hints follow its size both ways.
+fits() {
+  read -r bx by bw bh < <(geometry)
+  [ "$(hints)" = "$bw $bh / $bw $bh" ] || die "$1: a $bw x $bh bar has size hints $(hints)"
+  want_x=$(( wx + (ww - bw) / 2 ))
+  [ $(( bx - want_x )) -le 1 ] && [ $(( want_x - bx )) -le 1 ] && [ "$by" -eq "$want_y" ] ||
+    die "$1: bar at $bx,$by, not centred at $want_x,$want_y"
+}
+fits "docked"
+home_w=$bw
+# A click at $1 px from the bar's left end, until its width is no longer $2
+# (a loaded display can be slow to paint the page that takes the click).
+click_until_resized() {
+  local from=$2
+  for _ in 1 2 3; do
+    xdotool mousemove $(( bx + $1 )) $(( by + 41 )) click 1
+    for _ in $(seq 25); do
+      sleep 0.2
+      read -r _ _ bw _ < <(geometry)
+      [ "$bw" -ne "$from" ] && { sleep 0.5; return 0; }
+    done
+  done
+}
+# The home page's "+" opens the wider Brambles page; its back arrow shrinks the bar again.
+click_until_resized 212 "$home_w"
+fits "Brambles page"
+[ "$bw" -gt "$home_w" ] || die "the Brambles page left the bar at $bw wide"
+wide_w=$bw
+click_until_resized 39 "$wide_w"
+fits "back home"
+[ "$bw" -eq "$home_w" ] || die "back home from a $wide_w wide page the bar is $bw wide, not $home_w"
 # The first paint under a software-rendered display can take seconds.
 [ -n "$shot" ] && { sleep 8; mkdir -p "$(dirname "$shot")"; import -window root "$shot"; }
 
@@ -55,4 +87,4 @@ dx=$(( nx - bx )) dy=$(( ny - by ))
   die "after a drag by 300,-400 the bar moved by $dx,$dy"
 saved="$work/config/com.bramble.app/bar-place.json"
 [ -f "$saved" ] || die "no $saved after the drop"
-echo "bar: docked at $bx,$by (${bw}x$bh), dragged to $nx,$ny, saved $(cat "$saved")"
+echo "bar: docked at $bx,$by (${bw}x$bh, $wide_w wide on the Brambles page and back), dragged to $nx,$ny, saved $(cat "$saved")"

@@ -50,7 +50,8 @@ teardown() {
   local g p
   for g in "${groups[@]}"; do end_group "$g"; done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  [ $# -eq 0 ] || rm -rf "$@"
+  # The web view's helpers can still be writing their caches for a moment.
+  [ $# -eq 0 ] || rm -rf "$@" 2>/dev/null || { sleep 1; rm -rf "$@" 2>/dev/null || true; }
 }
 
 # A private display (Xvfb, the openbox window manager, the xcompmgr

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program's tray icon in a system tray (trayer): it is there with
-# its tooltip, a click opens its menu, and its last item ends the program
+# its title, shows its tooltip on hover, a click opens its menu, and its last item ends the program
 # with exit code 0.
 # Usage: tray.sh <program>
 set -euo pipefail
@@ -17,6 +17,17 @@ ensure_display
 start_beside_tray "$program" "$work" || die "no tray icon named by its tooltip"
 
 visible() { { xdotool search --onlyvisible --class bramble 2>/dev/null || true; } | wc -l; }
+# Resting on the icon shows its tooltip.
+before_hover=$(visible)
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+tip=no
+for _ in $(seq 25); do
+  [ "$(visible)" -gt "$before_hover" ] && { tip=yes; break; }
+  sleep 0.2
+done
+[ "$tip" = yes ] || die "no tooltip when the pointer rests on the icon"
+xdotool mousemove 0 "$((Y + HEIGHT + 200))"
+sleep 0.5
 menus_before=$(visible)
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 opened=no

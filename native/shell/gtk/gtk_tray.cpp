@@ -4,18 +4,40 @@
 // the program's icon is written as a PNG into a private folder.
 //
 // Has: items, separators, submenus, retitling, the icon with its title as the
-// tooltip text (indicators have no tooltip of their own).
+// tooltip text (indicators have no tooltip of their own; the fallback icon is
+// given one).
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "shell/tray.h"
 
 namespace bramble::shell {
 namespace {
+
+// The library's fallback status icon carries the title but no tooltip, so an
+// X11 tray would show the icon with nothing on hover; ours adds it.
+std::string fallback_tooltip;
+GtkStatusIcon* (*library_fallback)(AppIndicator*) = nullptr;
+
+GtkStatusIcon* fallback_with_tooltip(AppIndicator* indicator) {
+  GtkStatusIcon* icon = library_fallback(indicator);
+  if (icon != nullptr && !fallback_tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, fallback_tooltip.c_str());
+  return icon;
+}
+
+void give_fallback_a_tooltip(std::string tooltip) {
+  fallback_tooltip = std::move(tooltip);
+  auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));  // kept for good
+  if (klass->fallback != nullptr && klass->fallback != &fallback_with_tooltip) {
+    library_fallback = klass->fallback;
+    klass->fallback = &fallback_with_tooltip;
+  }
+}
 
 class GtkTray final : public Tray {
  public:
@@ -99,6 +121,7 @@ class GtkTray final : public Tray {
       theme_path = dir->string();
     }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    give_fallback_a_tooltip(tooltip);
     indicator_ = app_indicator_new(id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!theme_path.empty()) app_indicator_set_icon_theme_path(indicator_, theme_path.c_str());
     app_indicator_set_icon_full(indicator_, icon_name.c_str(), tooltip.c_str());
