@@ -133,7 +133,9 @@ function hideWait() {
 
 function roomText(room, lobby) {
   const n = Array.isArray(room.players) ? room.players.length : Number(room.players) || 0;
-  const host = lobby.player !== null && lobby.player === room.host;
+  // The welcome's player is an id, or a record carrying one.
+  const me = lobby.player !== null && typeof lobby.player === "object" ? lobby.player.id : lobby.player;
+  const host = me !== null && me !== undefined && me === room.host;
   return { text: "Room " + room.code + " · " + n + " in" + (host ? ". Share the code, then start." : ". Waiting for the host to start."), host };
 }
 
