@@ -187,6 +187,11 @@ function openLobby() {
 
 async function lobbyAction(send) {
   say("menu-note", "");
+  // A match could not be stepped, so the queue and rooms are not joined either.
+  if (!S.sim) {
+    say("menu-note", TEXT.noSim);
+    return;
+  }
   const m = modeInfo();
   try {
     const lobby = await openLobby();

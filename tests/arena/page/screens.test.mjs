@@ -137,6 +137,22 @@ test("room codes are checked before any traffic, then sent upper-cased; a host s
   assert.deepEqual([...a.consoleErrors, ...b.consoleErrors], []);
 });
 
+test("without the game files every start says so and nothing reaches the server", async () => {
+  const page = await open();
+  await page.evaluate(() => window.ArenaUI.attach({ sim: null }));
+  const before = double.requests.length;
+  const starts = [["perch", "#play"], ["raid", "#find"], ["raid", "#friend"], ["hill", "#practice"], ["dance", "#join"]];
+  for (const [mode, button] of starts) {
+    await page.click(`[data-mode="${mode}"]`);
+    if (button === "#join") await page.fill("#code", "ABC123");
+    await page.click(button);
+    await waitText(page, "#menu-note", "The arena could not load its game files.");
+    assert.equal(await page.isVisible("#menu"), true, button);
+    await page.evaluate(() => (document.getElementById("menu-note").textContent = ""));
+  }
+  assert.equal(double.requests.length, before);
+});
+
 test("the board: newest answer only, own rows, ghost picks capped at three, a new day replaces the picks", async () => {
   const day = double.daily.day;
   const yesterday = new Date(Date.parse(day + "T00:00:00Z") - 86400000).toISOString().slice(0, 10);
