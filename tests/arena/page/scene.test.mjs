@@ -24,8 +24,7 @@ after(async () => {
 });
 
 async function probe(w, h2) {
-  const page = await h.open("arena/scene-probe.html", { bridge: false, size: { width: w, height: h2 } });
-  page.setDefaultTimeout(60000);
+  const page = await h.open("arena/scene-probe.html", { bridge: false, size: { width: w, height: h2 }, timeout: 60000 });
   await page.waitForFunction(() => !!window.Probe);
   await page.evaluate(([a, b]) => window.Probe.open(a, b), [w, h2]);
   return page;

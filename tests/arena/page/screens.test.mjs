@@ -42,12 +42,16 @@ after(async () => {
   if (lib) fs.rmSync(lib, { recursive: true, force: true });
 });
 
+// With the built models a match screen compiles and poses four skinned bodies on software GL,
+// which takes seconds while the other test files share the machine.
+const PATIENCE = 30000;
+
 const passKey = () => "arena.guest:" + double.base;
 
 async function open({ q = "", pass = null, store = {} } = {}) {
   const all = { ...store };
   if (pass) all[passKey()] = JSON.stringify({ id: pass.id, name: pass.name, token: pass.token, friendCode: pass.friendCode });
-  const page = await h.open("arena/arena.html?server=" + encodeURIComponent(double.base) + (q ? "&" + q : ""), { bridge: false, store: all, size: { width: 1280, height: 720 } });
+  const page = await h.open("arena/arena.html?server=" + encodeURIComponent(double.base) + (q ? "&" + q : ""), { bridge: false, store: all, size: { width: 1280, height: 720 }, timeout: PATIENCE });
   page.lines = [];
   page.on("console", (m) => page.lines.push(m.text()));
   await page.waitForFunction(() => !!window.ArenaUI);
@@ -265,7 +269,7 @@ test("practice against bots ends in its results; a forfeit is the player's", asy
 test("shot mode: the bot's run is submitted only to a server named on purpose", async () => {
   const before = double.requests.filter((r) => r.method === "POST" && r.url === "/v1/run").length;
   // The store points at the double, the query names no server: nothing is sent.
-  const quiet = await h.open("arena/arena.html?shot=results&kit=pipa&ghost=0", { bridge: false, store: { "arena.server": double.base }, size: { width: 1280, height: 720 } });
+  const quiet = await h.open("arena/arena.html?shot=results&kit=pipa&ghost=0", { bridge: false, store: { "arena.server": double.base }, size: { width: 1280, height: 720 }, timeout: PATIENCE });
   await quiet.waitForFunction(() => window.__arenaShot === "ready" || String(window.__arenaShot).startsWith("error"), null, { timeout: 60000 });
   assert.equal(await quiet.evaluate(() => window.__arenaShot), "ready");
   assert.equal(await text(quiet, "#res-note"), "Practice run.");
