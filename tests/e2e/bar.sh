@@ -10,7 +10,8 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  # The program's web processes can still be writing their caches for a moment.
+  rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; } || true
 }
 trap cleanup EXIT
 die() { echo "bar: $*" >&2; [ -f "$work/log" ] && grep -v -i dbus "$work/log" >&2; exit 1; }
