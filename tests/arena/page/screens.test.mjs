@@ -141,6 +141,36 @@ test("room codes are checked before any traffic, then sent upper-cased; a host s
   assert.deepEqual([...a.consoleErrors, ...b.consoleErrors], []);
 });
 
+test("a live match that runs to its end: a row per player by place with the new rating, the own row marked", async () => {
+  double.knobs.maxTicks = { raid: 90 };
+  try {
+    const a = await open();
+    const b = await open();
+    for (const p of [a, b]) await p.click('[data-mode="raid"]');
+    await a.click("#friend");
+    await waitMatch(a, "#wait-text", /^Room [A-Z0-9]{6} · 1 in/);
+    const code = /Room ([A-Z0-9]{6})/.exec(await text(a, "#wait-text"))[1];
+    await b.fill("#code", code);
+    await b.click("#join");
+    await waitMatch(a, "#wait-text", / · 2 in\. Share the code, then start\.$/);
+    await a.click("#room-start");
+    for (const p of [a, b]) {
+      await p.waitForSelector("#results", { state: "visible" });
+      assert.equal(await text(p, "#res-title"), "Desk Raid");
+      const rows = await p.$$eval("#res-rows li", (l) => l.map((r) => ({ own: r.className, cells: [...r.children].map((c) => c.textContent) })));
+      assert.equal(rows.length, 2);
+      const own = rows.filter((r) => r.own === "own");
+      assert.equal(own.length, 1);
+      assert.match(own[0].cells[0], /^1\. Guest \d+ \(you\)$/);
+      for (const r of rows) assert.equal(r.cells[1], "1012");
+      assert.equal(await text(p, "#res-note"), "");
+    }
+    assert.deepEqual([...a.consoleErrors, ...b.consoleErrors], []);
+  } finally {
+    double.knobs.maxTicks = null;
+  }
+});
+
 test("without the game files every start says so and nothing reaches the server", async () => {
   const page = await open();
   await page.evaluate(() => window.ArenaUI.attach({ sim: null }));
