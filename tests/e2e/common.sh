@@ -83,16 +83,19 @@ find_named() {
 
 # The program with per-user folders under $2 and its log in $2/log, beside
 # a system tray (trayer) and a session bus of its own; the program is our
-# direct child, so it can be stopped. Sets `app` to its pid and X, Y, WIDTH,
-# HEIGHT to its tray icon's place; returns 1 when no icon comes.
+# direct child, so it can be stopped. The arena is off unless a further
+# argument (VAR=value, passed to the program's environment) turns it on.
+# Sets `app` to its pid and X, Y, WIDTH, HEIGHT to its tray icon's place;
+# returns 1 when no icon comes.
 start_beside_tray() {
   local program=$1 home=$2
+  shift 2
   trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 & pids+=($!)
   sleep 0.5
   eval "$(dbus-launch --sh-syntax)"
   pids+=("$DBUS_SESSION_BUS_PID")
   in_home "$home"
-  start_group "${run_env[@]}" BRAMBLE_ARENA=0 "$program" >"$home/log" 2>&1
+  start_group "${run_env[@]}" BRAMBLE_ARENA=0 "$@" "$program" >"$home/log" 2>&1
   local tooltip="Bramble: Desktop Companions that live on your screen. Collect your Brambles." icon=""
   for _ in $(seq 100); do
     icon=$(xdotool search --name "^${tooltip}\$" 2>/dev/null | head -1) && [ -n "$icon" ] && break
