@@ -18,6 +18,9 @@ die() { echo "second start: $*" >&2; exit 1; }
 
 . "$(dirname "$0")/common.sh"
 ensure_display 90 1280x800x24
+# The lock files of both copies go to a runtime folder of the test's own.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 # Another test's copy may hold the port for a while.
 for _ in $(seq 120); do port_in_use || break; sleep 0.5; done
