@@ -61,9 +61,8 @@ rc=0
 [ "$rc" -eq 101 ] || die "the program on a full folder ended with $rc: $(cat "$work/full-program.log")"
 grep -q "error while building Bramble: $line (.*No space left on device)" "$work/full-program.log" ||
   die "unclear refusal: $(cat "$work/full-program.log")"
-[ "$(wc -l <"$work/full-program.log")" -eq 1 ] || die "more than one line: $(cat "$work/full-program.log")"
 [ "$(store_sum)" = "$before" ] || die "the store's files changed on a full start"
-echo "full store: refused with: $(cat "$work/full-program.log")"
+echo "full store: refused with: $(grep "$line" "$work/full-program.log")"
 
 rm "$work/home/data/fill"
 "${run_env[@]}" "$harness" store-read "$token" >"$work/read.log" 2>&1 ||

@@ -12,7 +12,9 @@ pids=()
 cleanup() {
   wmctrl -n 1 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  # The web view's helpers may still be writing their caches there.
+  sleep 0.5
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 die() {

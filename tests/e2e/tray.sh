@@ -9,7 +9,9 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  # The web view's helpers may still be writing their caches there.
+  sleep 0.5
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 die() { echo "tray: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
