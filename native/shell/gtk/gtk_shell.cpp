@@ -33,10 +33,14 @@
 
 #include "shell/bridge.h"
 #include "shell/desktop.h"
+#include "shell/files.h"
 #include "shell/shell.h"
 
 namespace bramble::shell {
 namespace {
+
+// Room the store needs for a write with its journal.
+constexpr std::size_t kStoreHeadroom = 1 << 20;
 
 class GtkShell;
 
@@ -797,6 +801,14 @@ class GtkShell final : public Shell {
 Result<std::unique_ptr<Shell>> make_gtk_shell(ShellOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return fail("no X display (is DISPLAY set?)");
   if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return fail("not an X11 display");
+  // On a folder that cannot take a write the web view shows its pages an
+  // empty store and may give up on the stored one for good; so it is not
+  // started there, and the store is kept for a start with room again.
+  if (options.web_view_profile_dir) {
+    if (auto room = check_folder_takes_write(*options.web_view_profile_dir, kStoreHeadroom); !room)
+      return fail("the web view's store cannot take a write (" + room.error() +
+                  "); free some space and start again, the stored settings are kept");
+  }
   return std::unique_ptr<Shell>(new GtkShell(std::move(options)));
 }
 

@@ -120,6 +120,10 @@ class GtkTray final : public Tray {
       icon_name = "bramble-tray";
       theme_path = dir->string();
     }
+    // The indicator looks for its theme folder in the default icon theme's
+    // search path and, when it is not there, reads past the end of that
+    // array; with the folder already in it the look-up stops at it.
+    if (!theme_path.empty()) add_icon_search_path(theme_path);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     give_fallback_a_tooltip(tooltip);
     indicator_ = app_indicator_new(id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -139,6 +143,17 @@ class GtkTray final : public Tray {
     const MenuHandle h = next_++;
     widgets_.emplace(h, w);
     return h;
+  }
+
+  static void add_icon_search_path(const std::string& dir) {
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    gchar** paths = nullptr;
+    gint n = 0;
+    gtk_icon_theme_get_search_path(theme, &paths, &n);
+    bool present = false;
+    for (gint i = 0; i < n && !present; ++i) present = g_strcmp0(paths[i], dir.c_str()) == 0;
+    g_strfreev(paths);
+    if (!present) gtk_icon_theme_append_search_path(theme, dir.c_str());
   }
 
   // Under the runtime folder when there is one (private to the user), else
