@@ -63,7 +63,8 @@ toggle() { # keys of the submenu: its last item puts away or brings back
 }
 wait_started() {
   for _ in $(seq 60); do
-    [ "$( (grep -c "$1" "$log" 2>/dev/null || true) | head -1)" -ge "$2" ] && return 0
+    c=$(grep -c "$1" "$log" 2>/dev/null) || true
+    [ "${c:-0}" -ge "$2" ] && return 0
     sleep 0.5
   done
   echo "  (not seen in the stage log: $1)" >&2

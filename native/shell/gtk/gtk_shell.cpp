@@ -62,10 +62,28 @@ void free_ref(gpointer data, GClosure*) { delete static_cast<WinRef*>(data); }
 
 Error no_window(WindowId id) { return fail("no window " + std::to_string(id)); }
 
+// A transparent full-screen view composited whole for every small canvas
+// frame is the program's main cost; with damage tracking only the changed
+// patch is composited again. Left as it is where this WebKit lacks it.
+void composite_only_damage(WebKitWebView* view) {
+  WebKitFeatureList* all = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(all, i);
+    if (g_strcmp0(webkit_feature_get_identifier(f), "UseDamagingInformationForCompositing") == 0) {
+      webkit_settings_set_feature_enabled(webkit_web_view_get_settings(view), f, TRUE);
+    }
+  }
+  webkit_feature_list_unref(all);
+}
+
 class GtkShell final : public Shell {
  public:
   explicit GtkShell(ShellOptions options)
       : options_(std::move(options)), bridge_(*this, options_), main_thread_(std::this_thread::get_id()) {
+    // Software GL spreads each small frame over every core, and the thread
+    // handshakes cost more than the drawing; web processes inherit this.
+    // A value the user set stands.
+    g_setenv("LP_NUM_THREADS", "1", FALSE);
     WebKitWebsiteDataManager* data = nullptr;
     if (options_.web_view_profile_dir) {
       const std::string base = *options_.web_view_profile_dir;
@@ -506,6 +524,7 @@ class GtkShell final : public Shell {
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm, nullptr));
     g_object_unref(ucm);
+    composite_only_damage(view);
     win->view = view;
     if (spec.transparent) {
       GdkRGBA clear{0, 0, 0, 0};

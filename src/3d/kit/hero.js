@@ -8,6 +8,7 @@ import {
   inside, awayStep,
 } from './rules.js';
 import { makeLook, lookPointer, lookStep, lookRig } from './look.js';
+import { drawPacer, rendererPolicy, glRendererName } from './pacing.js';
 
 const rnd = (a, b) => a + (b - a) * Math.random();
 const pick = (xs) => xs[Math.floor(Math.random() * xs.length)];
@@ -49,7 +50,9 @@ export function startHero(cfg, deps) {
   // ---- renderer and scene ----
   // The web view may composite a canvas again between two timer frames; a
   // kept buffer shows the last frame then instead of a cleared one.
-  const renderer = deps.renderer || new THREE.WebGLRenderer({ alpha: true, antialias: true, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
+  const gl = deps.renderer ? null : rendererPolicy(glRendererName(doc));
+  if (gl) log(`renderer: ${gl.name || 'unknown'}, antialias ${gl.antialias ? 'on' : 'off'}`);
+  const renderer = deps.renderer || new THREE.WebGLRenderer({ alpha: true, antialias: gl.antialias, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
   renderer.setPixelRatio(win.devicePixelRatio || 1);
   renderer.outputColorSpace = THREE.SRGBColorSpace;
   renderer.setClearColor(0x000000, 0);
@@ -956,6 +959,7 @@ export function startHero(cfg, deps) {
     const ys = ps.map((v) => v.y);
     const click = [Math.min(...xs) - 0.18 * PX, Math.max(...xs) + 0.18 * PX, Math.min(...ys) - 0.08 * PX, Math.max(...ys) + 0.26 * PX];
     hero.click = click;
+    hero.bodyPts = ps;
     const draw = [click[0] - 0.25 * PX, click[1] + 0.25 * PX, click[2] - 0.2 * PX, click[3] + 0.2 * PX];
     const area = (draw[1] - draw[0]) * (draw[3] - draw[2]);
     bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
@@ -1038,6 +1042,7 @@ export function startHero(cfg, deps) {
   // The behaviour steps on its timer; the picture is handed to the web view
   // on its own refresh, so it never composites a half-made canvas.
   let drawAsked = false;
+  const pacer = drawPacer();
   function draw() {
     if (drawAsked) return;
     drawAsked = true;
@@ -1067,7 +1072,7 @@ export function startHero(cfg, deps) {
       step(dt);
       perf.step += win.performance.now() - begin0;
       perf.steps += 1;
-      draw();
+      if (pacer.next(begin0, { pts: hero.bodyPts, held: hero.mode === 'drag', view: [...view, hero.scr.h] })) draw();
     } catch (e) {
       if (rig) rig.undo();
       hero.errors += 1;
