@@ -32,6 +32,7 @@
 
 #include "shell/bridge.h"
 #include "shell/desktop.h"
+#include "shell/gtk/gl_probe.h"
 #include "shell/shell.h"
 
 namespace bramble::shell {
@@ -84,6 +85,7 @@ class GtkShell final : public Shell {
     // handshakes cost more than the drawing; web processes inherit this.
     // A value the user set stands.
     g_setenv("LP_NUM_THREADS", "1", FALSE);
+    gl_renderer_ = gl_renderer_name();
     WebKitWebsiteDataManager* data = nullptr;
     if (options_.web_view_profile_dir) {
       const std::string base = *options_.web_view_profile_dir;
@@ -517,6 +519,12 @@ class GtkShell final : public Shell {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(ucm, bridge_script);
     webkit_user_script_unref(bridge_script);
+    const std::string gl_script =
+        "window.__glRenderer = " + nlohmann::json(gl_renderer_).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ";";
+    WebKitUserScript* gl = webkit_user_script_new(gl_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(ucm, gl);
+    webkit_user_script_unref(gl);
     g_signal_connect_data(ucm, "script-message-with-reply-received::shell", G_CALLBACK(&GtkShell::on_message),
                           new WinRef{this, id}, free_ref, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "shell", nullptr);
@@ -754,6 +762,7 @@ class GtkShell final : public Shell {
   Bridge bridge_;
   std::thread::id main_thread_;
   WebKitWebContext* context_ = nullptr;
+  std::string gl_renderer_;  // told to every frame: pages choose their drawing by it
   mutable std::mutex mu_;
   std::map<WindowId, std::unique_ptr<GtkWin>> wins_;
   WindowId next_id_ = 1;

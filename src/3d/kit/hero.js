@@ -50,7 +50,8 @@ export function startHero(cfg, deps) {
   // ---- renderer and scene ----
   // The web view may composite a canvas again between two timer frames; a
   // kept buffer shows the last frame then instead of a cleared one.
-  const gl = deps.renderer ? null : rendererPolicy(glRendererName(doc));
+  // The shell tells the renderer's real name; the page's own look sees a masked one.
+  const gl = deps.renderer ? null : rendererPolicy(win.__glRenderer || glRendererName(doc));
   if (gl) log(`renderer: ${gl.name || 'unknown'}, antialias ${gl.antialias ? 'on' : 'off'}`);
   const renderer = deps.renderer || new THREE.WebGLRenderer({ alpha: true, antialias: gl.antialias, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
   renderer.setPixelRatio(win.devicePixelRatio || 1);
