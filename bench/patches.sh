@@ -15,6 +15,7 @@
 # share. The machine's other load changes how many pictures get drawn, so
 # the cost per drawn picture is the figure to compare.
 # Usage: bench/patches.sh <bramble_bench_patches> <bramble_bench_frames> [seconds, default 20]
+# (BENCH_MODES="full windows" runs only those.)
 set -euo pipefail
 bench=$(realpath "$1")
 frames=$(realpath "$2")
@@ -58,7 +59,7 @@ measure() {
     "$rate" "$per" "${shown:--}" "$(echo "($x1 - $x0) / ($seconds * 10000)" | bc -l)"
 }
 
-for mode in none full frames small views windows; do
+for mode in ${BENCH_MODES:-none full frames small views windows}; do
   "$bench" "$mode" "$three" >"$work/ids" 2>"$work/err" & prog=$!
   pids+=($prog)
   for _ in $(seq 50); do [ -s "$work/ids" ] && break; sleep 0.2; done
