@@ -34,6 +34,7 @@
 #include "shell/bridge.h"
 #include "shell/desktop.h"
 #include "shell/files.h"
+#include "shell/gtk/gl_probe.h"
 #include "shell/shell.h"
 
 namespace bramble::shell {
@@ -69,10 +70,29 @@ void free_ref(gpointer data, GClosure*) { delete static_cast<WinRef*>(data); }
 
 Error no_window(WindowId id) { return fail("no window " + std::to_string(id)); }
 
+// A transparent full-screen view composited whole for every small canvas
+// frame is the program's main cost; with damage tracking only the changed
+// patch is composited again. Left as it is where this WebKit lacks it.
+void composite_only_damage(WebKitWebView* view) {
+  WebKitFeatureList* all = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(all, i);
+    if (g_strcmp0(webkit_feature_get_identifier(f), "UseDamagingInformationForCompositing") == 0) {
+      webkit_settings_set_feature_enabled(webkit_web_view_get_settings(view), f, TRUE);
+    }
+  }
+  webkit_feature_list_unref(all);
+}
+
 class GtkShell final : public Shell {
  public:
   explicit GtkShell(ShellOptions options)
       : options_(std::move(options)), bridge_(*this, options_), main_thread_(std::this_thread::get_id()) {
+    // Software GL spreads each small frame over every core, and the thread
+    // handshakes cost more than the drawing; web processes inherit this.
+    // A value the user set stands.
+    g_setenv("LP_NUM_THREADS", "1", FALSE);
+    gl_renderer_ = gl_renderer_name();
     WebKitWebsiteDataManager* data = nullptr;
     if (options_.web_view_profile_dir) {
       const std::string base = *options_.web_view_profile_dir;
@@ -524,6 +544,12 @@ class GtkShell final : public Shell {
       webkit_user_content_manager_add_script(ucm, seed_script);
       webkit_user_script_unref(seed_script);
     }
+    const std::string gl_script =
+        "window.__glRenderer = " + nlohmann::json(gl_renderer_).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ";";
+    WebKitUserScript* gl = webkit_user_script_new(gl_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(ucm, gl);
+    webkit_user_script_unref(gl);
     g_signal_connect_data(ucm, "script-message-with-reply-received::shell", G_CALLBACK(&GtkShell::on_message),
                           new WinRef{this, id}, free_ref, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "shell", nullptr);
@@ -531,6 +557,7 @@ class GtkShell final : public Shell {
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm, nullptr));
     g_object_unref(ucm);
+    composite_only_damage(view);
     win->view = view;
     if (spec.transparent) {
       GdkRGBA clear{0, 0, 0, 0};
@@ -780,6 +807,7 @@ class GtkShell final : public Shell {
   Bridge bridge_;
   std::thread::id main_thread_;
   WebKitWebContext* context_ = nullptr;
+  std::string gl_renderer_;  // told to every frame: pages choose their drawing by it
   mutable std::mutex mu_;
   std::map<WindowId, std::unique_ptr<GtkWin>> wins_;
   WindowId next_id_ = 1;
