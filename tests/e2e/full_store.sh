@@ -39,7 +39,8 @@ line="the web view's store cannot take a write"
 [ -d "$store" ] || die "no store at $store"
 # The web view's helpers may still be closing the store after the harness
 # ended: wait until its files stay the same for a second.
-store_sum() { (cd "$store" && sha256sum -- * | sort); }
+# A file can go between the listing and its sum (the -shm of a closing store).
+store_sum() { (cd "$store" && for f in *; do sha256sum -- "$f" 2>/dev/null || echo "gone $f"; done | sort); }
 before=$(store_sum)
 for _ in $(seq 20); do
   sleep 1
