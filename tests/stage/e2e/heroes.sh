@@ -1,7 +1,8 @@
 #!/bin/sh
 # Jolter and Corvan on the real stage under Xvfb + openbox + xcompmgr: they
 # stand on the floor, one gets onto an xterm's top, falls when the xterm is
-# moved away, and Jolter can be dragged with the pointer. Screenshots of each
+# moved away, Jolter can be dragged with the pointer, and a right press on
+# him opens no menu of the web view's own. Screenshots of each
 # step go to <artifacts>; look at them.
 #
 #   tests/stage/e2e/heroes.sh <bramble binary> <artifacts dir> [display number]
@@ -97,4 +98,33 @@ done
 wait_log "hero-jolter: .* fall: let go" 5 || fail "Jolter was not let go"
 wait_log "hero-jolter: .* fall: landed on" 10 || fail "Jolter did not land after the drag"
 echo "PASS Jolter dragged and dropped"
+
+# A right press on him goes to his page; the web view's own menu (Back,
+# Reload, ...) would come as a new override-redirect window, white on screen.
+menus() {
+  for w in $(xwininfo -root -children | awk '/^ +0x/{print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" &&
+      xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && echo "$w"
+  done | sort | tr '\n' ' '
+}
+white() { node "$HERE/find.mjs" "$OUT/$1.png" | awk '/^w /{print $3}'; }
+sleep 2
+pressed=no
+for try in 1 2 3 4 5; do
+  jiggle "$try"
+  before=$(menus)
+  shot before-right-press
+  node "$HERE/press.mjs" 15 3 >/dev/null || continue
+  sleep 1
+  after=$(menus)
+  shot right-press
+  xdotool mouseup 3
+  [ "$after" = "$before" ] || fail "a right press on Jolter opened a new window over the stage: $before-> $after"
+  [ $(( $(white right-press) - $(white before-right-press) )) -lt 12000 ] ||
+    fail "a right press on Jolter put a white menu on the screen (see right-press.png)"
+  if grep -q "hero-jolter: press button 2" "$LOG"; then pressed=yes; break; fi
+  xdotool key Escape; sleep 0.5
+done
+[ $pressed = yes ] || fail "no right press reached Jolter's page"
+echo "PASS a right press on Jolter reached his page and opened no menu of the web view's"
 cp "$LOG" "$OUT/stage.log"
