@@ -12,7 +12,8 @@ pids=()
 cleanup() {
   wmctrl -n 1 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  # The web view's helpers can still be writing in it for a moment.
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 die() {
