@@ -109,11 +109,14 @@ menus() {
   done | sort | tr '\n' ' '
 }
 white() { node "$HERE/find.mjs" "$OUT/$1.png" | awk '/^w /{print $3}'; }
+heard() { grep -c "hero-jolter: press button 2" "$LOG" || true; }
+# The web view's menu came on some presses only, so several must reach him.
 sleep 2
-pressed=no
-for try in 1 2 3 4 5; do
+reached=0
+for try in 1 2 3 4 5 6 7 8; do
   jiggle "$try"
   before=$(menus)
+  had=$(heard)
   shot before-right-press
   node "$HERE/press.mjs" 15 3 >/dev/null || continue
   sleep 1
@@ -123,9 +126,11 @@ for try in 1 2 3 4 5; do
   [ "$after" = "$before" ] || fail "a right press on Jolter opened a new window over the stage: $before-> $after"
   [ $(( $(white right-press) - $(white before-right-press) )) -lt 12000 ] ||
     fail "a right press on Jolter put a white menu on the screen (see right-press.png)"
-  if grep -q "hero-jolter: press button 2" "$LOG"; then pressed=yes; break; fi
-  xdotool key Escape; sleep 0.5
+  [ "$(heard)" -gt "$had" ] && reached=$((reached + 1))
+  [ $reached -lt 4 ] || break
+  # His own menu closes again.
+  xdotool key Escape; sleep 1
 done
-[ $pressed = yes ] || fail "no right press reached Jolter's page"
-echo "PASS a right press on Jolter reached his page and opened no menu of the web view's"
+[ $reached -ge 4 ] || fail "only $reached right presses reached Jolter's page"
+echo "PASS $reached right presses on Jolter reached his page and opened no menu of the web view's"
 cp "$LOG" "$OUT/stage.log"
