@@ -123,12 +123,14 @@ for try in 1 2 3 4 5 6 7 8; do
   after=$(menus)
   shot right-press
   xdotool mouseup 3
-  [ "$after" = "$before" ] || fail "a right press on Jolter opened a new window over the stage: $before-> $after"
-  [ $(( $(white right-press) - $(white before-right-press) )) -lt 12000 ] ||
-    fail "a right press on Jolter put a white menu on the screen (see right-press.png)"
-  [ "$(heard)" -gt "$had" ] && reached=$((reached + 1))
-  [ $reached -lt 4 ] || break
-  # His own menu closes again.
+  # A press that missed him lands on the desktop, whose own menu shows.
+  if [ "$(heard)" -gt "$had" ]; then
+    [ "$after" = "$before" ] || fail "a right press on Jolter opened a new window over the stage: $before-> $after"
+    [ $(( $(white right-press) - $(white before-right-press) )) -lt 12000 ] ||
+      fail "a right press on Jolter put a white menu on the screen (see right-press.png)"
+    reached=$((reached + 1))
+    [ $reached -lt 4 ] || break
+  fi
   xdotool key Escape; sleep 1
 done
 [ $reached -ge 4 ] || fail "only $reached right presses reached Jolter's page"
