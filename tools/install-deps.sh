@@ -13,7 +13,7 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     googletest libgtest-dev xvfb xauth openbox xcompmgr xterm wmctrl xdotool x11-utils imagemagick
-    dbus-x11 libgl1-mesa-dri mesa-utils minisign openssl chromium clang libclang-rt-14-dev trayer xpenguins xsnow
+    dbus-x11 libgl1-mesa-dri mesa-utils minisign openssl chromium clang libclang-rt-14-dev trayer tint2 xpenguins xsnow
   )
 fi
 

@@ -82,15 +82,19 @@ find_named() {
 }
 
 # The program with per-user folders under $2 and its log in $2/log, beside
-# a system tray (trayer) and a session bus of its own; the program is our
-# direct child, so it can be stopped. The arena is off unless a further
-# argument (VAR=value, passed to the program's environment) turns it on.
-# Sets `app` to its pid and X, Y, WIDTH, HEIGHT to its tray icon's place;
-# returns 1 when no icon comes.
+# a system tray ($3: trayer, the default, or a tint2 panel with its tray) and
+# a session bus of its own; the program is our direct child, so it can be
+# stopped. The arena is off unless a further argument (VAR=value, passed to
+# the program's environment) turns it on. Sets `app` to its pid and X, Y,
+# WIDTH, HEIGHT to its tray icon's place; returns 1 when no icon comes.
 start_beside_tray() {
-  local program=$1 home=$2
+  local program=$1 home=$2 tray=trayer
   shift 2
-  trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 & pids+=($!)
+  case ${1:-} in trayer | tint2) tray=$1; shift ;; esac
+  case $tray in
+    trayer) trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 & pids+=($!) ;;
+    tint2) tint2 >/dev/null 2>&1 & pids+=($!) ;;
+  esac
   sleep 0.5
   eval "$(dbus-launch --sh-syntax)"
   pids+=("$DBUS_SESSION_BUS_PID")

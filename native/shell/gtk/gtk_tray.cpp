@@ -4,8 +4,8 @@
 // the program's icon is written as a PNG into a private folder.
 //
 // Has: items, separators, submenus, retitling, the icon with its title as the
-// tooltip text (indicators have no tooltip of their own; the fallback icon is
-// given one).
+// tooltip text (indicators have no tooltip of their own; the fallback icon,
+// made here, is given one).
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -19,24 +19,49 @@
 namespace bramble::shell {
 namespace {
 
-// The library's fallback status icon carries the title but no tooltip, so an
-// X11 tray would show the icon with nothing on hover; ours adds it.
-std::string fallback_tooltip;
-GtkStatusIcon* (*library_fallback)(AppIndicator*) = nullptr;
+// The library's own fallback status icon carries the title but no tooltip,
+// and it is renamed (its window class) once it is on screen: GTK then
+// rebuilds the icon's window while the first one's resize is still counted,
+// which prints a Gdk-CRITICAL on every start. Hiding it until it is named
+// rebuilds it the same way, so ours keeps the program's own window class and
+// is made with its image, then given its title and tooltip, which leave the
+// window alone. The library's unfallback still hides and drops it when an
+// indicator host comes.
+struct FallbackLook {
+  std::string tooltip;
+  std::string image_file;  // empty: the theme's missing-image icon
+};
+FallbackLook fallback_look;
 
-GtkStatusIcon* fallback_with_tooltip(AppIndicator* indicator) {
-  GtkStatusIcon* icon = library_fallback(indicator);
-  if (icon != nullptr && !fallback_tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, fallback_tooltip.c_str());
+void pop_up_menu(GtkStatusIcon* icon, guint button, guint32 time, gpointer indicator) {
+  GtkMenu* menu = app_indicator_get_menu(APP_INDICATOR(indicator));
+  if (menu == nullptr) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+GtkStatusIcon* own_fallback(AppIndicator* indicator) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkStatusIcon* icon = fallback_look.image_file.empty()
+                            ? gtk_status_icon_new_from_icon_name("image-missing")
+                            : gtk_status_icon_new_from_file(fallback_look.image_file.c_str());
+  const char* title = app_indicator_get_title(indicator);
+  if (title != nullptr) gtk_status_icon_set_title(icon, title);
+  if (!fallback_look.tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, fallback_look.tooltip.c_str());
+  g_signal_connect(icon, "activate", G_CALLBACK(+[](GtkStatusIcon* i, gpointer ind) {
+                     pop_up_menu(i, 1, gtk_get_current_event_time(), ind);
+                   }),
+                   indicator);
+  g_signal_connect(icon, "popup-menu", G_CALLBACK(&pop_up_menu), indicator);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   return icon;
 }
 
-void give_fallback_a_tooltip(std::string tooltip) {
-  fallback_tooltip = std::move(tooltip);
+void use_own_fallback(FallbackLook look) {
+  fallback_look = std::move(look);
   auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));  // kept for good
-  if (klass->fallback != nullptr && klass->fallback != &fallback_with_tooltip) {
-    library_fallback = klass->fallback;
-    klass->fallback = &fallback_with_tooltip;
-  }
+  klass->fallback = &own_fallback;
 }
 
 class GtkTray final : public Tray {
@@ -101,6 +126,7 @@ class GtkTray final : public Tray {
 
     std::string icon_name = "image-missing";
     std::string theme_path;
+    std::string image_file;
     if (icon && icon->width > 0) {
       auto dir = private_icon_dir();
       if (!dir) return fail("no folder for the tray icon");
@@ -119,13 +145,14 @@ class GtkTray final : public Tray {
       }
       icon_name = "bramble-tray";
       theme_path = dir->string();
+      image_file = file;
     }
     // The indicator looks for its theme folder in the default icon theme's
     // search path and, when it is not there, reads past the end of that
     // array; with the folder already in it the look-up stops at it.
     if (!theme_path.empty()) add_icon_search_path(theme_path);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    give_fallback_a_tooltip(tooltip);
+    use_own_fallback({tooltip, image_file});
     indicator_ = app_indicator_new(id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!theme_path.empty()) app_indicator_set_icon_theme_path(indicator_, theme_path.c_str());
     app_indicator_set_icon_full(indicator_, icon_name.c_str(), tooltip.c_str());
