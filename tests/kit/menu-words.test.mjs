@@ -39,7 +39,6 @@ async function characters() {
 
 // The menu's words whose moves the pages do not have yet.
 const TO_COME = {
-  jolter: ['dash', 'dance', 'play', 'tennis', 'stretch', 'edge', 'edge drop'],
   corvan: ['step beside', 'drop', 'swap', 'music'],
 };
 

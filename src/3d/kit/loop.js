@@ -6,10 +6,13 @@ export function installLoop(E) {
   const { hero, win, log } = E;
   E.frameHooks = [];
   E.playSteps = [];
+  // What a character clears when a new task takes over (its own records).
+  E.onRun = [];
 
   E.run = function run(gen, why) {
     if (hero.task && hero.task.onEnd) { try { hero.task.onEnd(); } catch (e) { /* ignore */ } }
     hero.task = gen;
+    for (const f of E.onRun) f();
     hero.mode = hero.mode === 'dash' ? 'life' : hero.mode;
     hero.yawRate = 8;
     hero.flight = null;
