@@ -1,0 +1,99 @@
+// One scripted life of Jolter's in the Node page with the page clock stepped
+// by the test: up a window side by a wall run, a dance he leads (heard by
+// the dance peer), a power leap, a dash, a screen-edge run; and a jump whose
+// window closes in flight.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { PX } from '../../src/3d/kit/rules.js';
+import { character } from '../../src/3d/hero-jolter/character.js';
+import { startPage } from './page-harness.mjs';
+
+const LIB = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', '3d', 'lib');
+const SCREEN = { w: 1920, h: 1080, floor: 48, menu: 25, left: 0, right: 1920, seamL: 0, seamR: 0 };
+const XTERM = { id: 7, x0: 600, x1: 1300, top: 48 + 3.5 * PX, bottom: 48, app: 'xterm' };
+const OTHER = { id: 8, x0: 1500, x1: 1900, top: 48 + 3 * PX, bottom: 48, app: 'xterm' };
+
+// The page with the served dance peer on its window, on the page's clock.
+async function jolter(seed) {
+  const p = await startPage(character, { seed });
+  new Function('window', 'setTimeout', 'setInterval', fs.readFileSync(path.join(LIB, 'dance-peer.js'), 'utf8'))(p.win, p.win.setTimeout, p.win.setInterval);
+  p.win.dancePeer.now = () => p.clock.ms;
+  p.win.jolterScreen(SCREEN);
+  p.win.jolterIdle(0);
+  p.win.jolterWindows([XTERM, OTHER]);
+  p.run(500);
+  return p;
+}
+const after = (logs, from, re) => logs.slice(from).find((l) => re.test(l));
+
+test('a scripted life: a wall run, a dance he leads, a leap, a dash and a screen-edge run', async () => {
+  const p = await jolter(5);
+  const { win, hero, run, logs, posts } = p;
+  const mark = () => logs().length;
+
+  let m = mark();
+  win.jolterCommand('climb 7');
+  run(12000);
+  assert.ok(after(logs(), m, /^climb: xterm window 7, left side x 600, top 468$/), logs().slice(m).join('\n'));
+  assert.ok(after(logs(), m, /^climb: travel [\d.]+ cycles from phase 0\.00, speed x[\d.]+, time scale [\d.]+, then the corner jump$/));
+  assert.ok(after(logs(), m, /^climb: on top of window 7 at x \d+ y 468$/));
+  assert.deepEqual([hero.support.kind, hero.support.id], ['win', 7]);
+
+  m = mark();
+  win.jolterCommand('dance');
+  run(6000);
+  const lead = after(logs(), m, /^dance: leads the \w+ dance$/);
+  assert.ok(lead, logs().slice(m).join('\n'));
+  const told = posts.filter((x) => x[0] === 'dance' && Array.isArray(x[1])).pop();
+  assert.equal(win.dancePeer.decode(told[1]).st, 1, 'the others hear him dance');
+  run(15000);
+
+  m = mark();
+  win.jolterCommand('leap');
+  run(6000);
+  assert.ok(after(logs(), m, /^leap: to (the floor|window \d+) x \d+ y \d+$/), logs().slice(m).join('\n'));
+  assert.ok(after(logs(), m, /^land: \d+ pt\/s, (soft|squat|hero|roll), power_land$/));
+
+  m = mark();
+  win.jolterCommand('dash');
+  run(4000);
+  assert.ok(after(logs(), m, /^dash: (left|right) \d\.\d H in \d\.\d\d s$/) || after(logs(), m, /^dash: no room$/), logs().slice(m).join('\n'));
+
+  // The edge word while he is busy waits; then the run, off by the far edge.
+  m = mark();
+  win.jolterCommand('home');
+  run(50);
+  win.jolterCommand('edge');
+  run(30000);
+  assert.ok(after(logs(), m, /^edge: up the (left|right) screen edge, along the ceiling, then (down the other edge|a drop)/), logs().slice(m).join('\n'));
+  assert.equal(hero.mode, 'life');
+  assert.ok(['floor', 'win'].includes(hero.support.kind));
+  assert.equal(hero.roll, 0);
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+  assert.equal(hero.errors, 0);
+});
+
+test('a jump whose window closes in flight falls with the flight\'s speed; one that moves carries the landing', async () => {
+  const p = await jolter(9);
+  const { win, hero, run, logs } = p;
+  win.jolterCommand('jump 7');
+  for (let i = 0; i < 200 && !(hero.support && hero.support.kind === 'air'); i++) run(50);
+  assert.equal(hero.support.kind, 'air');
+  win.jolterWindows([OTHER]);
+  run(4000);
+  assert.ok(logs().includes('fall: the window went away'), logs().slice(-10).join('\n'));
+  assert.equal(hero.support.kind, 'floor');
+  win.jolterWindows([XTERM, OTHER]);
+  win.jolterCommand('idle 30');
+  run(500);
+  win.jolterCommand('jump 7');
+  for (let i = 0; i < 200 && !(hero.support && hero.support.kind === 'air'); i++) run(50);
+  const moved = { ...XTERM, top: XTERM.top + 30 };
+  win.jolterWindows([moved, OTHER]);
+  run(4000);
+  assert.deepEqual([hero.support.kind, hero.support.id, Math.round(hero.pos.y)], ['win', 7, Math.round(moved.top)]);
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
