@@ -97,3 +97,41 @@ test('a jump whose window closes in flight falls with the flight\'s speed; one t
   assert.deepEqual([hero.support.kind, hero.support.id, Math.round(hero.pos.y)], ['win', 7, Math.round(moved.top)]);
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('props: the racket through tennis practice, the ball only around a swing\'s hit, the football over the kick-ups', async () => {
+  const p = await jolter(3);
+  const { win, hero, run, logs } = p;
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  const seen = { stance: 0, swingBall: 0, farBall: 0, racket: 0, football: 0 };
+  const J = win.__jolter;
+  const watch = (ms) => {
+    for (let t = 0; t < ms; t += 33) {
+      run(33);
+      const pr = J.props;
+      if (!pr) continue;
+      const m = J.moves.move;
+      if (pr.racket.visible) seen.racket += 1;
+      if (pr.football.visible) seen.football += 1;
+      if (!pr.ball.visible) continue;
+      if (!m || !m.swing) seen.stance += 1;
+      else {
+        const d = p.api.engine.action.time - J.m.hit[m.clip];
+        if (d > -1.05 && d < 0.55) seen.swingBall += 1; else seen.farBall += 1;
+      }
+    }
+  };
+  win.jolterCommand('tennis');
+  watch(20000);
+  assert.ok(logs().some((l) => l === 'move: tennis practice on window 7'), logs().slice(-20).join('\n'));
+  assert.ok(seen.racket > 30 && seen.swingBall > 5, JSON.stringify(seen));
+  assert.equal(seen.stance, 0, 'never during the stance');
+  assert.equal(seen.farBall, 0, 'only around the hit');
+  assert.ok(!J.props.racket.visible, 'the racket goes after the move');
+  win.jolterCommand('play');
+  watch(15000);
+  assert.ok(logs().some((l) => /^move: kick-ups on window \d+$/.test(l)), logs().slice(-15).join('\n'));
+  assert.ok(seen.football > 30, JSON.stringify(seen));
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});

@@ -14,6 +14,8 @@ import { installPowers } from './life/powers.js';
 import { installWall } from './life/wall.js';
 import { installMoves } from './life/moves.js';
 import { jolterLife } from './life/life.js';
+import { installProps } from './life/props.js';
+import './tennis-props.js';
 
 const ONE_SHOTS = new Set([
   'jump', 'land_soft', 'land_squat', 'land_hero', 'land_roll', 'jolter_up_anticipate', 'jolter_up_land', 'jolter_up_land_b',
@@ -161,6 +163,7 @@ function travel(E) {
   installPowers(E);
   installWall(E);
   installMoves(E);
+  installProps(E, globalThis.tennisProps);
   return { up: (t, why) => E.goUp(t, why), down: (why, x) => E.comeDown(why, x) };
 }
 
