@@ -72,6 +72,11 @@ test('a scripted life: a wall run, a dance he leads, a leap, a dash and a screen
   assert.equal(hero.mode, 'life');
   assert.ok(['floor', 'win'].includes(hero.support.kind));
   assert.equal(hero.roll, 0);
+  // His frame times are kept apart for the dance and the edge run.
+  win.jolterCommand('perf');
+  const perf = logs().filter((l) => l.startsWith('perf: ')).pop();
+  assert.match(perf, /; dance: step p50 [\d.]+ p95 [\d.]+ ms, render p50 [\d.]+ p95 [\d.]+ ms \(\d+ frames\)/);
+  assert.match(perf, /; edge run: step p50 /);
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
   assert.equal(hero.errors, 0);
 });

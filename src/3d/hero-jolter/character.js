@@ -159,11 +159,20 @@ function afterReady(api) {
 }
 // His powers, wall runs and moves on the engine; his travel up and down.
 function travel(E) {
+  const { hero } = E;
   installEffects(E);
   installPowers(E);
   installWall(E);
   installMoves(E);
   installProps(E, globalThis.tennisProps);
+  // Frame times apart for a dance, a move with a prop and an edge run.
+  E.perfPhase = () => {
+    const m = E.jolter.moves.move;
+    if (hero.climbing && hero.climbing.edge) return 'edge run';
+    if (m && m.clip && m.clip.startsWith('move_dance_')) return 'dance';
+    if (m && E.jolter.prop) return 'move with props';
+    return null;
+  };
   return { up: (t, why) => E.goUp(t, why), down: (why, x) => E.comeDown(why, x) };
 }
 

@@ -81,6 +81,7 @@ export function installCanvas(E, given) {
         showView();
         renderer.render(scene, camera);
         E.perf.render += win.performance.now() - r0;
+        E.perfRender(win.performance.now() - r0);
         E.perf.draws += 1;
       } catch (e) {
         hero.errors += 1;
