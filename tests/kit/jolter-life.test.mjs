@@ -47,8 +47,8 @@ test('a scripted life: a wall run, a dance he leads, a leap, a dash and a screen
   run(6000);
   const lead = after(logs(), m, /^dance: leads the \w+ dance$/);
   assert.ok(lead, logs().slice(m).join('\n'));
-  const told = posts.filter((x) => x[0] === 'dance' && Array.isArray(x[1])).pop();
-  assert.equal(win.dancePeer.decode(told[1]).st, 1, 'the others hear him dance');
+  const told = posts.filter((x) => x[0] === 'dance' && Array.isArray(x[1])).map((x) => win.dancePeer.decode(x[1]));
+  assert.ok(told.some((d) => d && d.st === 1 && d.role === 0), 'the others hear him lead a dance');
   run(15000);
 
   m = mark();
@@ -140,3 +140,39 @@ test('props: the racket through tennis practice, the ball only around a swing\'s
   assert.ok(seen.football > 30, JSON.stringify(seen));
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('spring chains: the scarf swings in a dash with its lengths kept, a missing bone drops only its chain, scarf off stops them', async () => {
+  const p = await jolter(11);
+  const { win, run, logs, api } = p;
+  const E = api.engine;
+  const bone = (n) => E.bones[n].getWorldPosition(new E.THREE.Vector3());
+  const names = ['ScarfA1', 'ScarfA2', 'ScarfA3', 'ScarfA4', 'ScarfA5', 'ScarfATip'];
+  win.jolterCommand('idle 5');
+  run(1000);
+  const rest = names.slice(1).map((n, i) => bone(n).distanceTo(bone(names[i])));
+  win.jolterCommand('dash');
+  let swung = 0;
+  for (let i = 0; i < 60; i++) {
+    run(33);
+    names.slice(1).forEach((n, k) => near(bone(n).distanceTo(bone(names[k])), rest[k], 1e-3 * 120, `${n} keeps its length`));
+    const q = E.bones.ScarfA2.quaternion;
+    swung = Math.max(swung, 1 - Math.abs(q.w));
+  }
+  assert.ok(swung > 1e-3, 'the scarf turns off its rest');
+  win.jolterCommand('scarf off');
+  run(100);
+  assert.ok(logs().includes('scarf: chains off'));
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+
+  // A model without HairTop: that chain is left out, the others run.
+  const ch = { ...character, loadFiles: async (ctx, e) => { const m = await character.loadFiles(ctx, e); m.scene.getObjectByName('HairTop').name = 'HairTopGone'; return m; } };
+  const q = await startPage(ch, { seed: 2 });
+  q.win.jolterScreen(SCREEN);
+  q.run(3000);
+  assert.ok(q.logs().includes('chains: hair top left out (a bone is missing)'));
+  q.win.jolterCommand('dash');
+  q.run(3000);
+  assert.deepEqual(q.logs().filter((l) => l.startsWith('error')), []);
+});
+
+function near(a, b, tol, what) { assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} vs ${b}`); }

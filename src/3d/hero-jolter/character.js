@@ -15,6 +15,7 @@ import { installWall } from './life/wall.js';
 import { installMoves } from './life/moves.js';
 import { jolterLife } from './life/life.js';
 import { installProps } from './life/props.js';
+import { installChains } from './life/chains.js';
 import './tennis-props.js';
 
 const ONE_SHOTS = new Set([
@@ -154,6 +155,12 @@ function afterReady(api) {
   J.m = measureJolter(E);
   J.meta = E.clips.meta || {};
   J.dances = dancesOf(E.clips.keys());
+  // The chains' spheres are bound in the idle's first pose.
+  const idle = E.clips.get('idle');
+  if (idle) { const a = E.mixer.clipAction(idle); a.reset(); a.play(); E.mixer.setTime(0); }
+  E.holder.updateMatrixWorld(true);
+  installChains(E);
+  E.mixer.stopAllAction();
   const m = J.m;
   E.log(`measured: toe reach ${m.toeReach[1].toFixed(1)} pt, touchdown pelvis ${m.touchdown[1].y.toFixed(1)} pt, wall ${m.wall ? `up ${m.upSpeed.toFixed(0)} down ${m.downSpeed.toFixed(0)} pt/s` : 'none'}, ${J.dances.length} dances`);
 }
@@ -195,6 +202,11 @@ const JOLTER_WORDS = Object.freeze({
   tennis: (E) => E.moveCmd('tennis'),
   stretch: (E) => E.moveCmd('stretch'),
   edge, 'edge left': edge, 'edge right': edge, 'edge down': edge, 'edge drop': edge,
+  scarf: (E, arg) => {
+    if (E.scarf) E.scarf(arg !== 'off');
+    E.log(`scarf: chains ${arg === 'off' ? 'off' : 'on'}`);
+    return null;
+  },
   gap: (E, arg) => {
     const s = fin(+arg) && +arg >= 1 ? +arg : 40;
     E.jolter.gapRange = [s, 1.5 * s];
