@@ -176,3 +176,28 @@ test('spring chains: the scarf swings in a dash with its lengths kept, a missing
 });
 
 function near(a, b, tol, what) { assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} vs ${b}`); }
+
+test('down from a top: over the edge, head first down the side, a push off onto the floor', async () => {
+  const p = await jolter(21);
+  const { win, hero, run, logs } = p;
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  const m = logs().length;
+  win.jolterCommand('down');
+  let lowest = Infinity;
+  let sawWall = false;
+  for (let i = 0; i < 300; i++) {
+    run(33);
+    if (hero.mode === 'wall') { sawWall = true; lowest = Math.min(lowest, hero.pos.y); }
+  }
+  const said = logs().slice(m);
+  for (const l of ['down: over the edge', 'down: wall run', 'down: push off the wall']) assert.ok(said.includes(l), `${l}\n${said.join('\n')}`);
+  assert.ok(sawWall && lowest < XTERM.top - PX, 'he ran down the side');
+  assert.equal(hero.support.kind, 'floor');
+  assert.ok(hero.pos.x < XTERM.x0 || hero.pos.x > XTERM.x1, 'landed outside the window');
+  win.jolterCommand('down');
+  run(100);
+  assert.ok(logs().includes('down: already on the floor'));
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});

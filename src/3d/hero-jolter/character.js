@@ -188,13 +188,15 @@ const edge = (E, arg, c) => E.edgeWord(arg, c.line);
 // His own words, over the hero's and the travel words.
 const JOLTER_WORDS = Object.freeze({
   climb: (E, arg, c) => (function* () {
-    if (c.onWin) { yield* E.comeDown('to climb'); if (!E.hero.support || E.hero.support.kind !== 'floor') return; }
+    if (c.onWin) { yield* E.runDown('to climb'); if (!E.hero.support || E.hero.support.kind !== 'floor') return; }
     const w = E.pickClimb(arg);
     if (!w) { E.log('climb: no window to climb'); yield* E.once('look_up'); E.play('idle'); return; }
     yield* E.climb(w);
   })(),
   jump: (E, arg, c) => (c.onWin ? E.zipOrLook('asked', arg) : E.goUp(E.pickUp(arg), 'asked')),
   'jump down': (E, arg, c) => (c.onWin ? E.comeDown('asked') : onFloorOnly(E, c, 'jump down')),
+  down: (E, arg, c) => (c.onWin ? E.runDown('asked') : (function* () { E.log('down: already on the floor'); })()),
+  home: (E, arg, c) => (c.onWin ? E.runDown('asked') : onFloorOnly(E, c, 'home')),
   dash: (E, arg) => E.dash(arg),
   leap: (E) => E.leap(E.pickLeap()),
   dance: (E) => E.moveCmd('dance'),

@@ -50,7 +50,7 @@ export function installPowers(E) {
     const trackW = () => (o.track !== undefined ? hero.wins.find((w) => w.id === o.track) : null);
     const top0 = trackW() ? trackW().top : 0;
     const r0 = hero.roll;
-    const fl = { off, now: { px: plan.x(0), py: plan.y(0), w: 1 } };
+    const fl = { off, T: plan.T, now: { px: plan.x(0), py: plan.y(0), w: 1 } };
     hero.flight = fl;
     if (o.roll) hero.rollKeep = true;
     let el = 0;

@@ -3,8 +3,8 @@
 // up one edge, along the ceiling and off by the far edge or a drop. The
 // plans are wall-plan.js's; this moves the body along them.
 import { PX, LIFE_YAW, G, clamp, segAt } from '../../kit/rules.js';
-import { planFlight, smooth } from './flight.js';
-import { pickClimb, climbPhase, cornerJump, edgePlan, edgeRunLine, edgeDue, screenKey, dropSpot, WALL, LIP, HIPWALL, EDGE, PUSH } from './wall-plan.js';
+import { planFlight, smooth, radiusOf } from './flight.js';
+import { pickClimb, climbPhase, cornerJump, edgePlan, edgeRunLine, edgeDue, screenKey, dropSpot, WALL, LIP, HIPWALL, EDGE, PUSH, DOWN0, XOUT } from './wall-plan.js';
 import { byFace } from './measure.js';
 
 export function installWall(E) {
@@ -169,6 +169,111 @@ export function installWall(E) {
     J.lastPower = hero.clock;
     return true;
   };
+
+  // The run down the outside of a window side, head first, and the push off.
+  E.runDown = function* runDown(why) {
+    const seg = E.curSeg();
+    if (!seg) { E.fall('nothing under his feet'); return false; }
+    const scr = hero.scr;
+    const w = seg.w;
+    const ends = [];
+    if (M().wall && seg.leftCorner && w.x0 - 0.9 * PX >= scr.left) ends.push(-1);
+    if (M().wall && seg.rightCorner && w.x1 + 0.9 * PX <= scr.right) ends.push(1);
+    ends.sort((p, q) => Math.abs((p > 0 ? seg.b : seg.a) - hero.pos.x) - Math.abs((q > 0 ? seg.b : seg.a) - hero.pos.x));
+    if (!ends.length) {
+      const fo = hero.pos.x - seg.a < seg.b - hero.pos.x ? -1 : 1;
+      yield* E.goTo(fo > 0 ? seg.b : seg.a, 'walk', 'to the end of the window to hop off', [seg.a + 0.1 * PX + 1, seg.b - 0.1 * PX - 1]);
+      yield* E.turnTo(fo);
+      yield* E.once('hop');
+      E.fall('hopped off', fo * 0.8 * PX, 0);
+      return false;
+    }
+    const fo = ends[0];
+    const wallX = fo > 0 ? w.x1 : w.x0;
+    const back = Math.max(byFace(M().toeReach, fo) + 2, 0.1 * PX + 2) + radiusOfSeg(seg);
+    const lip = clamp(wallX - fo * back, seg.a + 0.1 * PX + 1, seg.b - 0.1 * PX - 1);
+    yield* E.goTo(lip, 'walk', `to the edge to run down its side (${why})`, [seg.a + 0.1 * PX + 1, seg.b - 0.1 * PX - 1]);
+    yield* E.turnTo(fo);
+    if (E.has('look_down')) yield* E.once('look_down');
+    log('down: over the edge');
+    J.lastBig = 'other';
+    hero.mode = 'wall';
+    const rec = { id: w.id, wallX, f: -fo, top: w.top, bottom: w.bottom };
+    hero.climbing = rec;
+    post('poll', true);
+    J.trail = true;
+    J.glowTo = 1;
+    hero.footLock = {};
+    hero.holdFeet = true;
+    E.play('jump', 0.15);
+    yield* E.wait(0.73);
+    hero.holdFeet = false;
+    hero.footLock = null;
+    if (hero.climbing !== rec) return false;
+    hero.support = { kind: 'air' };
+    const WS = WALL * S();
+    const x1 = wallX + fo * WS;
+    const y1 = rec.top - DOWN0 * S();
+    hero.yawTo = -fo * (Math.PI / 2);
+    hero.yawRate = 6;
+    // jolter_down fades in over the middle of the flight and holds its first pose.
+    let faded = false;
+    const flight = E.fly(x1, y1, { rise: 8, k: XOUT, off: byFace(M().downPelvis, -fo), track: w.id });
+    let r;
+    for (let el = 0; ; el += hero.dt) {
+      const n = flight.next();
+      if (n.done) { r = n.value; break; }
+      const T = hero.flight && hero.flight.T;
+      if (!faded && T && el > 0.2 * T) { faded = true; E.play('jolter_down', 0.6 * T); if (E.action) E.action.setEffectiveTimeScale(0); }
+      yield;
+      if (hero.climbing !== rec) return false;
+    }
+    if (!r) return false;
+    log('down: wall run');
+    if (!faded) E.play('jolter_down', 0.1);
+    if (E.action) E.action.setEffectiveTimeScale(1);
+    hero.yaw = hero.yawTo;
+    const raised = rec.bottom - hero.scr.floor > 0.8 * PX;
+    const stopAt = () => (raised ? rec.bottom : hero.scr.floor + PUSH.h * PX) - M().lowDown;
+    for (;;) {
+      yield;
+      if (hero.climbing !== rec) return false;
+      hero.pos.x = x1;
+      hero.pos.y = Math.max(stopAt(), hero.pos.y - M().downSpeed * hero.dt);
+      if (hero.pos.y <= stopAt()) break;
+    }
+    log('down: push off the wall');
+    E.play('jump', 0.1);
+    if (E.action) E.action.time = 0.75;
+    hero.face = fo;
+    hero.yawTo = fo * LIFE_YAW;
+    hero.support = { kind: 'air' };
+    const lx = clamp(wallX + fo * (HIPWALL * S() + PUSH.out * PX), ...E.fb());
+    const td = byFace(M().touchdown, fo);
+    if (raised) {
+      const p = yield* E.fly(hero.pos.x + fo * 0.4 * PX, hero.pos.y - 0.3 * PX, { V: PUSH.hop, T: 0.42, off: td });
+      hero.climbing = null;
+      J.trail = false;
+      E.fall('jumped off the bottom of the window', p ? p.vx : 0, p ? p.vy : 0);
+      return false;
+    }
+    const p = yield* E.fly(lx, hero.scr.floor, { V: PUSH.hop, off: td, touch: true });
+    if (!p) return false;
+    hero.climbing = null;
+    hero.mode = 'life';
+    J.trail = false;
+    E.standOnFloor();
+    E.burst(hero.pos.x, hero.pos.y);
+    E.postPoll();
+    yield* E.landBy(-p.vy, { vx: p.vx });
+    J.glowTo = 0;
+    hero.yawRate = 8;
+    hero.yawTo = hero.face * LIFE_YAW;
+    E.play('idle', 0.3);
+    J.lastPower = hero.clock;
+    return true;
+  };
+  const radiusOfSeg = (seg) => radiusOf(seg.w);
 
   // ---- the screen-edge run ----
   E.edgePlan = (side, exit, user) => edgePlan({
