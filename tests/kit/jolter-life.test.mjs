@@ -201,3 +201,110 @@ test('down from a top: over the edge, head first down the side, a push off onto 
   assert.ok(logs().includes('down: already on the floor'));
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('reactions: his window moved or to the front, the cat up on his top, another\'s dance joined or clapped', async () => {
+  const p = await jolter(31);
+  const { win, hero, run, logs } = p;
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  win.jolterCommand('idle 60');
+  run(2000);
+  win.jolterWindows([{ ...XTERM, x0: XTERM.x0 + 20, x1: XTERM.x1 + 20 }, OTHER]);
+  run(3000);
+  assert.ok(logs().includes('window reaction: moved'), logs().slice(-6).join('\n'));
+  win.jolterCommand('idle 60');
+  run(2000);
+  win.jolterWindows([OTHER, { ...XTERM, x0: XTERM.x0 + 20, x1: XTERM.x1 + 20 }]);
+  win.jolterWindows([{ ...XTERM, x0: XTERM.x0 + 20, x1: XTERM.x1 + 20 }, OTHER]);
+  run(5000);
+  assert.ok(logs().includes('window reaction: active'));
+  assert.ok(logs().some((l) => /^cheer: move_cheer_(fist|point) \(his window came to the front\)$/.test(l)));
+
+  // The cat lands on his top: a cheer waits and plays when life finds him standing there.
+  const top = XTERM.top;
+  win.peerState({ v: 1, app: 'cat', actors: { cat: { box: [900, 980, top + 2, top + 70] } } });
+  win.jolterCommand('idle 1');
+  run(6000);
+  assert.ok(logs().some((l) => /^cheer: move_cheer_\w+ \(the cat is up here\)$/.test(l)), logs().slice(-10).join('\n'));
+
+  // Another companion leads a dance beside him: a join on its loop start, or a clap or cheer.
+  const dp = win.dancePeer;
+  const t0 = p.clock.ms;
+  const peer = () => win.apartPeers([{ name: 'corvan', rect: [hero.pos.x + 150, hero.pos.x + 230, top, top + 120], since: 0, dance: [1, 1, 3, 0, t0, 2000, t0 + 20000, 0] }]);
+  win.jolterCommand('idle 1');
+  for (let i = 0; i < 24; i++) { peer(); run(500); }
+  const react = logs().find((l) => /^dance: (joins corvan with the \w+ dance, on its loop start in \d+ ms|claps for corvan|cheers for corvan)$/.test(l));
+  assert.ok(react, logs().slice(-15).join('\n'));
+  if (react.startsWith('dance: joins')) {
+    const mine = p.posts.filter((x) => x[0] === 'dance' && Array.isArray(x[1])).map((x) => dp.decode(x[1])).find((d) => d && d.role === 1);
+    assert.ok(mine && (mine.t0 - t0) % 2000 === 0, 'he joins on the dancer\'s loop start');
+  }
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('the edge word waits while he is busy and goes stale after 15 s; three clicks on the ceiling let go', async () => {
+  const p = await jolter(41);
+  const { win, hero, run, logs, fire } = p;
+  win.jolterCommand('jump 7');
+  for (let i = 0; i < 200 && !(hero.support && hero.support.kind === 'air'); i++) run(50);
+  win.jolterCommand('edge left');
+  assert.ok(logs().includes('edge: queued until he is free (busy: dash)'));
+  run(40000);
+  assert.ok(logs().some((l) => /^edge: up the left screen edge/.test(l)) || logs().includes('edge: the command waited too long (he was busy)'), logs().slice(-12).join('\n'));
+  // Onto the ceiling by word, then three clicks on him.
+  win.jolterCommand('home');
+  run(8000);
+  win.jolterCommand('edge drop');
+  let on = false;
+  for (let i = 0; i < 900 && !on; i++) { run(33); on = !!(hero.climbing && hero.climbing.phase === 'ceiling'); }
+  assert.ok(on, logs().slice(-10).join('\n'));
+  for (let k = 0; k < 3; k++) {
+    const b = hero.click;
+    fire('mousedown', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2);
+    fire('mouseup', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2);
+    run(100);
+  }
+  run(4000);
+  assert.ok(logs().includes('edge: three clicks, he lets go'));
+  assert.ok(logs().some((l) => /^edge: drop from the ceiling \(three clicks\) onto (window \d+|the floor) at x \d+$/.test(l)), logs().slice(-8).join('\n'));
+  assert.equal(hero.mode, 'life');
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('a dance beside him where his own could start: he joins on its next loop start, or claps when no loop of his fits', async () => {
+  const p = await jolter(51);
+  const { win, hero, run, logs, api } = p;
+  const J = win.__jolter;
+  win.jolterCommand('jump 7');
+  run(9000);
+  J.powerGap = 1e9;
+  const dp = win.dancePeer;
+  const dance = (seq, t0, dur, end) => [1, 1, seq, 0, t0, dur, end, 0];
+  const react = (seq, dur, endIn) => {
+    const t0 = p.clock.ms;
+    const seg = api.curSeg();
+    const spot = seg.a + (seg.b - seg.a) / 3 + 10; // in the middle third of his top
+    const feed = () => win.apartPeers([{ name: 'toffee', rect: [spot + 200, spot + 280, XTERM.top, XTERM.top + 90], since: 0, dance: dance(seq, t0, dur, t0 + endIn) }]);
+    feed();
+    api.run(api.goTo(spot, 'walk', 'a test'));
+    for (let i = 0; i < 30; i++) { feed(); run(300); }
+    return { t0, line: logs().filter((l) => /^dance: (joins|claps|cheers)/.test(l)).pop() };
+  };
+  // Cards come from a no-repeat deck: within three dances a join card is dealt.
+  let joined = null;
+  for (let seq = 1; seq <= 3 && !joined; seq++) {
+    const r = react(seq, 2000, 30000);
+    if (r.line && r.line.startsWith('dance: joins toffee')) joined = r;
+  }
+  assert.ok(joined, logs().filter((l) => l.startsWith('dance')).join('\n'));
+  assert.match(joined.line, /^dance: joins toffee with the \w+ dance, on its loop start in \d+ ms$/);
+  const mine = p.posts.filter((x) => x[0] === 'dance' && Array.isArray(x[1])).map((x) => dp.decode(x[1])).filter((d) => d && d.role === 1).pop();
+  assert.ok(mine, 'he announces a joined dance');
+  assert.equal((mine.t0 - joined.t0) % 2000, 0, 'on the dancer\'s loop start');
+  // A dance that ends before one of his loops could fit: a clap (or a cheer after a clap), never a join.
+  const before = logs().filter((l) => l.startsWith('dance: joins')).length;
+  for (let seq = 10; seq <= 13; seq++) react(seq, 100, 700);
+  assert.equal(logs().filter((l) => l.startsWith('dance: joins')).length, before);
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
