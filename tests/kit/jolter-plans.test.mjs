@@ -7,7 +7,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { PX, G } from '../../src/3d/kit/rules.js';
 import { planFlight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX } from '../../src/3d/hero-jolter/life/flight.js';
-import { pickClimb, climbPhase, cornerJump, edgePlan, edgeRunLine, dropSpot, wallSpeed, WALL, LIP, GATE_UP, GATE_DOWN, DROP_T } from '../../src/3d/hero-jolter/life/wall-plan.js';
+import { pickClimb, climbPhase, cornerJump, cornerHop, edgePlan, edgeRunLine, dropSpot, wallSpeed, WALL, LIP, GATE_UP, GATE_DOWN, DROP_T } from '../../src/3d/hero-jolter/life/wall-plan.js';
 import { MOVE_SET, REST_W, pickMove, moveSpot, danceDeck, checkMeta, badRecord, plantedAt, kickBall, dancesOf } from '../../src/3d/hero-jolter/life/move-set.js';
 import { measureJolter } from '../../src/3d/hero-jolter/life/measure.js';
 import { character } from '../../src/3d/hero-jolter/character.js';
@@ -400,4 +400,20 @@ test('measured at load from the generated clips: jump, landings, wall speeds, re
   near(m.hit.move_tennis_serve, 1.2, 0.05, 'serve hit');
   near(m.hit.move_tennis_backhand, 0.72, 0.05, 'backhand hit');
   near(m.hit.move_tennis_twohand, 0.74, 0.05, 'two-hand hit');
+});
+
+test('the corner hop: out past the round corner by arc length, slow at both ends, in at least 0.42 s', () => {
+  for (const [R, run] of [[66, 235], [200, 235], [10, 400]]) {
+    const h = cornerHop(R, run);
+    assert.ok(h.T >= 0.42 - 1e-12);
+    near(h.dist(h.T), h.L, 1e-6, 'the whole arc in T');
+    near(h.speed(0), 0.55 * run, 1e-9, 'slow at the start');
+    if (h.T > 0.42) assert.ok(h.speed(h.T / 2) > h.speed(0), 'fastest mid-hop');
+    assert.deepEqual(h.at(0).map(Math.round), [0, R]);
+    assert.deepEqual(h.at(h.L).map(Math.round), [R, 0]);
+    const mid = h.at(h.L / 2);
+    near(mid[0], mid[1], 1e-6, 'symmetric');
+    assert.ok(mid[0] > R / 4, 'the feet arc out past the corner');
+    for (let el = 0; el < h.T; el += 0.01) assert.ok(h.dist(el + 0.01) >= h.dist(el));
+  }
 });

@@ -181,3 +181,35 @@ export function edgeRunLine(p) {
 
 // When his own next edge run may come: ctx {hasWall, clock, nextEdge, lastBig, typing, greetDue}.
 export const edgeDue = (c) => !!c.hasWall && c.clock >= c.nextEdge && c.lastBig !== 'edge' && !c.typing && !c.greetDue;
+
+// The corner hop: the feet arc out past the round corner on the quadratic
+// from R down the edge, through K out on both axes, to R along the ceiling
+// (corner-local x1 in from the edge, y1 down from the ceiling), by arc
+// length, slow at both ends and fastest mid-hop.
+export function cornerHop(R, run) {
+  const K = HOP.k * R;
+  const q = (u) => [2 * (1 - u) * u * K + u * u * R, (1 - u) * (1 - u) * R + 2 * (1 - u) * u * K];
+  const us = [0];
+  const ss = [0];
+  let prev = q(0);
+  for (let i = 1; i <= 64; i++) {
+    const p = q(i / 64);
+    us.push(i / 64);
+    ss.push(ss[i - 1] + Math.hypot(p[0] - prev[0], p[1] - prev[1]));
+    prev = p;
+  }
+  const L = ss[64];
+  const vs = EDGE.slow * run;
+  const vp = HOP.vpk * run;
+  const T = Math.max(HOP.t, L / (vs + ((vp - vs) * 2) / Math.PI));
+  const A = ((L / T - vs) * Math.PI) / 2;
+  const dist = (el) => vs * el + ((A * T) / Math.PI) * (1 - Math.cos((Math.PI * el) / T));
+  const speed = (el) => vs + A * Math.sin((Math.PI * el) / T);
+  const at = (s) => {
+    let i = 1;
+    while (i < 64 && ss[i] < s) i++;
+    const u = us[i - 1] + ((us[i] - us[i - 1]) * (s - ss[i - 1])) / Math.max(1e-9, ss[i] - ss[i - 1]);
+    return q(clamp(u, 0, 1));
+  };
+  return { L, T, dist, speed, at };
+}

@@ -4,7 +4,7 @@
 // plans are wall-plan.js's; this moves the body along them.
 import { PX, LIFE_YAW, G, clamp, segAt } from '../../kit/rules.js';
 import { planFlight, smooth, radiusOf } from './flight.js';
-import { pickClimb, climbPhase, cornerJump, edgePlan, edgeRunLine, edgeDue, screenKey, dropSpot, WALL, LIP, HIPWALL, EDGE, PUSH, DOWN0, XOUT } from './wall-plan.js';
+import { pickClimb, climbPhase, cornerJump, cornerHop, edgePlan, edgeRunLine, edgeDue, screenKey, dropSpot, WALL, LIP, HIPWALL, EDGE, PUSH, DOWN0, XOUT } from './wall-plan.js';
 import { byFace } from './measure.js';
 
 export function installWall(E) {
@@ -335,12 +335,28 @@ export function installWall(E) {
     const y0 = hero.pos.y;
     const yTop = p.yC - r;
     if (!(yield* along(yTop - y0, run, (u) => { hero.pos.x = p.ax; hero.pos.y = y0 + (yTop - y0) * u; }, rec))) return false;
-    // Round the corner onto the ceiling.
+    // Round the corner onto the ceiling: the feet arc out, the body turns a quarter.
     rec.phase = 'corner';
-    const arc = (cx, cy, a0, a1) => (u) => { const a = a0 + (a1 - a0) * smooth(u); hero.pos.x = cx + r * Math.cos(a); hero.pos.y = cy + r * Math.sin(a); };
-    const c1 = f > 0 ? arc(p.xs, yTop, 0, Math.PI / 2) : arc(p.xs, yTop, Math.PI, Math.PI / 2);
-    const roll0 = hero.roll;
-    if (!(yield* along(Math.max((Math.PI * r) / 2, 1), Math.max(0.55 * run, 1), (u) => { c1(u); hero.roll = roll0 + f * (Math.PI / 2) * smooth(u); }, rec))) return false;
+    const WSr = WS;
+    const ceil = p.ceil;
+    const hop = cornerHop(WSr + r, run);
+    const corner = function* (place) {
+      for (let el = 0; el < hop.T;) {
+        yield;
+        if (hero.climbing !== rec) return false;
+        el = Math.min(hop.T, el + hero.dt);
+        const s = hop.dist(el);
+        const [x1, y1] = hop.at(s);
+        place(x1, y1, (Math.PI / 2) * smooth(s / hop.L));
+        if (E.action) E.action.setEffectiveTimeScale(hop.speed(el) / run);
+      }
+      return true;
+    };
+    if (!(yield* corner((x1, y1, t) => {
+      hero.pos.x = p.wallX - f * x1 - f * WSr * Math.cos(t);
+      hero.pos.y = ceil - y1 - WSr * Math.sin(t);
+      hero.roll = f * t;
+    }))) return false;
     // Along the ceiling, upside down.
     rec.phase = 'ceiling';
     const dropX = p.exit === 'drop' && p.drop ? p.drop.dx : null;
@@ -352,8 +368,12 @@ export function installWall(E) {
     if (went === 'stopped' || dropX !== null) return yield* edgeDrop(rec.drop || (went === 'stopped' ? 'another pet on the other edge' : 'the planned drop'), rec);
     // The second corner and down the far edge.
     rec.phase = 'corner2';
-    const c2 = f > 0 ? arc(p.xe, yTop, Math.PI / 2, Math.PI) : arc(p.xe, yTop, Math.PI / 2, 0);
-    if (!(yield* along(Math.max((Math.PI * r) / 2, 1), Math.max(0.55 * run, 1), (u) => { c2(u); hero.roll = f * (Math.PI / 2) * (1 + smooth(u)); }, rec))) return false;
+    if (!(yield* corner((x1, y1, t) => {
+      // Mirrored (the curve is its own mirror): from the ceiling onto the far edge.
+      hero.pos.x = p.farX + f * y1 + f * WSr * Math.sin(t);
+      hero.pos.y = ceil - x1 - WSr * Math.cos(t);
+      hero.roll = f * (Math.PI / 2 + t);
+    }))) return false;
     rec.phase = 'down';
     const yd = hero.scr.floor + 0.6 * PX + M().highUp;
     const y2 = hero.pos.y;
