@@ -407,13 +407,13 @@ test('the corner hop: out past the round corner by arc length, slow at both ends
     const h = cornerHop(R, run);
     assert.ok(h.T >= 0.42 - 1e-12);
     near(h.dist(h.T), h.L, 1e-6, 'the whole arc in T');
-    near(h.speed(0), 0.55 * run, 1e-9, 'slow at the start');
+    near(h.speed(0), Math.min(0.55 * run, h.L / h.T), 1e-9, 'slow at the start');
     if (h.T > 0.42) assert.ok(h.speed(h.T / 2) > h.speed(0), 'fastest mid-hop');
     assert.deepEqual(h.at(0).map(Math.round), [0, R]);
     assert.deepEqual(h.at(h.L).map(Math.round), [R, 0]);
     const mid = h.at(h.L / 2);
     near(mid[0], mid[1], 1e-6, 'symmetric');
     assert.ok(mid[0] > R / 4, 'the feet arc out past the corner');
-    for (let el = 0; el < h.T; el += 0.01) assert.ok(h.dist(el + 0.01) >= h.dist(el));
+    for (let el = 0; el < h.T; el += 0.01) assert.ok(h.speed(el) >= 0 && h.dist(el + 0.01) >= h.dist(el), `never back at ${el}`);
   }
 });

@@ -199,9 +199,12 @@ export function cornerHop(R, run) {
     prev = p;
   }
   const L = ss[64];
-  const vs = EDGE.slow * run;
+  let vs = EDGE.slow * run;
   const vp = HOP.vpk * run;
   const T = Math.max(HOP.t, L / (vs + ((vp - vs) * 2) / Math.PI));
+  // A short arc held to the shortest hop would need less than the slow pace:
+  // an even pace then, never a step back mid-hop.
+  if (L / T < vs) vs = L / T;
   const A = ((L / T - vs) * Math.PI) / 2;
   const dist = (el) => vs * el + ((A * T) / Math.PI) * (1 - Math.cos((Math.PI * el) / T));
   const speed = (el) => vs + A * Math.sin((Math.PI * el) / T);
