@@ -308,3 +308,17 @@ test('a dance beside him where his own could start: he joins on its next loop st
   assert.equal(logs().filter((l) => l.startsWith('dance: joins')).length, before);
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('on the way up a screen edge, a window top by the edge near his feet is leapt onto', async () => {
+  const p = await jolter(61);
+  const { win, hero, run, logs } = p;
+  const byEdge = { id: 9, x0: 1300, x1: 1915, top: 48 + 2.5 * PX, bottom: 48 + 1.5 * PX, app: 'xterm' };
+  win.jolterWindows([byEdge]);
+  run(300);
+  win.jolterCommand('edge right');
+  run(25000);
+  assert.ok(logs().some((l) => /^edge: leap onto window 9 at x \d+ y 348$/.test(l)), logs().filter((l) => l.startsWith('edge') || l.startsWith('fall')).join('\n'));
+  assert.ok(logs().some((l) => /^edge: up the right screen edge/.test(l)));
+  assert.ok(logs().some((l) => /^land: \d+ pt\/s/.test(l)));
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});

@@ -334,7 +334,26 @@ export function installWall(E) {
     // Up the edge.
     const y0 = hero.pos.y;
     const yTop = p.yC - r;
-    if (!(yield* along(yTop - y0, run, (u) => { hero.pos.x = p.ax; hero.pos.y = y0 + (yTop - y0) * u; }, rec))) return false;
+    // Every 0.5 s on the way up: a window top in reach by the edge is leapt onto.
+    let lookT = hero.clock;
+    let leapTo = null;
+    const seen = () => {
+      if (hero.clock - lookT < 0.5) return false;
+      lookT = hero.clock;
+      leapTo = E.edgeLeapPick(f);
+      return !!leapTo;
+    };
+    const up = yield* along(yTop - y0, run, (u) => { hero.pos.x = p.ax; hero.pos.y = y0 + (yTop - y0) * u; }, rec, seen);
+    if (!up) return false;
+    if (up === 'stopped') {
+      rec.phase = 'leap';
+      rec.leap = { id: leapTo.id, x0: (hero.wins.find((w) => w.id === leapTo.id) || {}).x0 };
+      log(`edge: leap onto window ${leapTo.id} at x ${Math.round(leapTo.x)} y ${Math.round(leapTo.y)}`);
+      const pel = E.wp('Pelvis') || { y: hero.pos.y };
+      const td = byFace(M().touchdown, -f);
+      hero.face = -f;
+      return yield* edgeFlight(leapTo, { apex: Math.max(pel.y, leapTo.y + td.y) + 0.3 * PX, roll: { to: 0, t0: 0, t1: 0.9 } }, rec);
+    }
     // Round the corner onto the ceiling: the feet arc out, the body turns a quarter.
     rec.phase = 'corner';
     const WSr = WS;
@@ -383,6 +402,22 @@ export function installWall(E) {
     const lx = clamp(p.farX + f * (HIPWALL * S() + PUSH.out * PX), ...E.fb());
     return yield* edgeFlight({ kind: 'floor', x: lx, y: hero.scr.floor }, { V: PUSH.hop, roll: { to: 0, t0: 0, t1: 0.8 } }, rec);
   };
+  // A window top beside the edge he runs up, near his feet.
+  E.edgeLeapPick = (f) => {
+    const scr = hero.scr;
+    for (const sg of hero.segs) {
+      const a = Math.max(sg.a, scr.left);
+      const b = Math.min(sg.b, scr.right);
+      if (b - a < PX) continue;
+      if (sg.top < hero.pos.y - 0.2 * PX || sg.top > hero.pos.y + PX) continue;
+      const gap = f > 0 ? scr.right - sg.b : sg.a - scr.left;
+      if (gap < -1 || gap > 4 * PX) continue;
+      let x = f > 0 ? sg.b - 0.45 * PX : sg.a + 0.45 * PX;
+      if (E.apart) { const c = E.apart.spot(x, sg.top, sg.a + 0.45 * PX, sg.b - 0.45 * PX); if (c === null) continue; x = c; }
+      return { kind: 'win', id: sg.id, x, y: sg.top };
+    }
+    return null;
+  };
   E.edgePlanFarClear = (p) => {
     const ceil = hero.scr.h - hero.scr.menu;
     const strip = p.f > 0 ? [p.farX, p.farX + 1.1 * PX] : [p.farX - 1.1 * PX, p.farX];
@@ -404,6 +439,7 @@ export function installWall(E) {
   }
 
   function* edgeFlight(t, o, rec) {
+    if (t.kind === 'win' && !hero.wins.find((w) => w.id === t.id)) { E.fall('the leap target closed'); return false; }
     E.play('jump', 0.1);
     if (E.action) E.action.time = 0.75;
     hero.support = { kind: 'air' };
