@@ -7,7 +7,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { PX, G } from '../../src/3d/kit/rules.js';
 import { planFlight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX } from '../../src/3d/hero-jolter/life/flight.js';
-import { pickClimb, climbPhase, cornerJump, cornerHop, edgePlan, edgeRunLine, dropSpot, wallSpeed, WALL, LIP, GATE_UP, GATE_DOWN, DROP_T } from '../../src/3d/hero-jolter/life/wall-plan.js';
+import { pickClimb, climbPhase, cornerJump, cornerHop, edgeDue, edgePlan, edgeRunLine, dropSpot, wallSpeed, WALL, LIP, GATE_UP, GATE_DOWN, DROP_T } from '../../src/3d/hero-jolter/life/wall-plan.js';
 import { MOVE_SET, REST_W, pickMove, moveSpot, danceDeck, checkMeta, badRecord, plantedAt, kickBall, dancesOf } from '../../src/3d/hero-jolter/life/move-set.js';
 import { measureJolter } from '../../src/3d/hero-jolter/life/measure.js';
 import { character } from '../../src/3d/hero-jolter/character.js';
@@ -416,4 +416,18 @@ test('the corner hop: out past the round corner by arc length, slow at both ends
     assert.ok(mid[0] > R / 4, 'the feet arc out past the corner');
     for (let el = 0; el < h.T; el += 0.01) assert.ok(h.speed(el) >= 0 && h.dist(el + 0.01) >= h.dist(el), `never back at ${el}`);
   }
+});
+
+test('his own edge runs: due from 135 s, never right after another, not while he types or a greeting is due', () => {
+  const base = { hasWall: true, clock: 135, nextEdge: 135, lastBig: 'other', typing: false, greetDue: false };
+  const cases = [
+    [{}, true],
+    [{ clock: 134.9 }, false],
+    [{ lastBig: 'edge' }, false],
+    [{ lastBig: null }, true],
+    [{ typing: true }, false],
+    [{ greetDue: true }, false],
+    [{ hasWall: false }, false],
+  ];
+  for (const [o, want] of cases) assert.equal(edgeDue({ ...base, ...o }), want, JSON.stringify(o));
 });

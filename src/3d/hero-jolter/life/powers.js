@@ -152,6 +152,7 @@ export function installPowers(E) {
     if (hero.greetDue) return false;
     if (Math.abs(t.x - hero.pos.x) + Math.abs(t.y - hero.pos.y) < 0.3 * PX) return false;
     keep(J.records.jumps, { t: hero.clock, to: tname(t), why }, 200);
+    J.lastBig = 'other';
     log(`jump: to ${tname(t)} x ${t.x.toFixed(0)} y ${t.y.toFixed(0)} (${why})`);
     const f = t.x >= hero.pos.x ? 1 : -1;
     hero.face = f;
@@ -259,6 +260,7 @@ export function installPowers(E) {
     const p = dashPlan(hero.pos.x, E.bounds(), side, E.random);
     if (p.refused) { log(p.refused); return false; }
     log(p.line);
+    J.lastBig = 'other';
     hero.face = p.f;
     hero.yawTo = p.f * (Math.PI / 2 - 0.18);
     hero.yawRate = 12;
