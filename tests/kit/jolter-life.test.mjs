@@ -322,3 +322,27 @@ test('on the way up a screen edge, a window top by the edge near his feet is lea
   assert.ok(logs().some((l) => /^land: \d+ pt\/s/.test(l)));
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('on a screen edge no sole or toe goes past the edge or above the ceiling', async () => {
+  const p = await jolter(71);
+  const { win, hero, run, logs, api } = p;
+  win.jolterWindows([]);
+  run(300);
+  win.jolterCommand('edge left down');
+  const feet = ['L_Foot', 'L_ToeBase', 'R_Foot', 'R_ToeBase'];
+  const phases = new Set();
+  let worst = 0;
+  for (let i = 0; i < 900; i++) {
+    run(33);
+    const c = hero.climbing;
+    if (!c || !c.edge || !['up', 'corner', 'ceiling', 'corner2', 'down'].includes(c.phase)) continue;
+    phases.add(c.phase);
+    for (const n of feet) {
+      const q = api.engine.wp(n);
+      worst = Math.max(worst, SCREEN.left - q.x, q.x - SCREEN.right, q.y - (SCREEN.h - SCREEN.menu));
+    }
+  }
+  assert.deepEqual([...phases].sort(), ['ceiling', 'corner', 'corner2', 'down', 'up'], logs().filter((l) => l.startsWith('edge')).join('\n'));
+  assert.ok(worst <= 0.5, `a foot ${worst.toFixed(1)} pt past the screen`);
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});

@@ -19,6 +19,27 @@ export function installWall(E) {
   hero.climbing = null;
   E.onRun.push(() => { hero.climbing = null; });
 
+  // On a screen edge, after the mixer: no sole or toe past the edge he runs
+  // on or above the ceiling; the body moves back by the largest overshoot.
+  const FEET = ['L_Foot', 'L_ToeBase', 'R_Foot', 'R_ToeBase'];
+  const GUARDED = new Set(['up', 'corner', 'ceiling', 'corner2', 'down']);
+  E.placements.unshift(() => {
+    const c = hero.climbing;
+    if (!c || !c.edge || !GUARDED.has(c.phase)) return false;
+    const pts = FEET.map((n) => E.wp(n)).filter(Boolean);
+    if (!pts.length) return false;
+    const far = c.phase === 'corner2' || c.phase === 'down';
+    const side = far ? c.plan.farX : c.plan.wallX;
+    const dir = far ? -c.f : c.f;
+    const ox = Math.max(0, ...pts.map((q) => dir * (q.x - side)));
+    const oy = Math.max(0, ...pts.map((q) => q.y - c.plan.ceil));
+    if (ox > 0 || oy > 0) {
+      hero.pos.x -= dir * ox;
+      hero.pos.y -= oy;
+      E.placeHolder();
+    }
+    return false;
+  });
   const typing = () => hero.clock - hero.keyT < 10;
   E.edgeDue = () => edgeDue({ hasWall: M().wall, clock: hero.clock, nextEdge: J.nextEdge, lastBig: J.lastBig, typing: typing(), greetDue: hero.greetDue });
   const free = (x, y) => !E.apart || E.apart.free(x, y);
