@@ -8,9 +8,9 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { build } from 'esbuild';
 
-// Sources that are inlined into pages and never served: the kit and each
-// companion's character module.
-export const SOURCE_ONLY = ['3d/kit', '3d/hero-jolter/character.js', '3d/hero-corvan/character.js'];
+// Sources that are inlined into pages and never served: the kit and the
+// companions' character modules.
+export const SOURCE_ONLY = ['3d/kit', '3d/hero-jolter/character.js', '3d/hero-jolter/life', '3d/hero-corvan/character.js'];
 
 const INLINE = /<script type="module">([\s\S]*?)<\/script>/g;
 

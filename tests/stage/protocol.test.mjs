@@ -144,7 +144,7 @@ const inlineConfig = (id) => /\bstartHero\(\{/.test(pageOf(id)) && !/from '\.\/c
 // test holds the list to what is really missing, so it cannot go stale.
 const LATER = {
   'hero-jolter': {
-    words: ['dash', 'dance', 'play', 'tennis', 'stretch', 'edge', 'edge drop'],
+    words: [],
     roles: ['branch', 'chill', 'chase', 'tagplay'],
   },
   'hero-corvan': {
