@@ -205,15 +205,178 @@
     BACK_MS, SPARK_BACK_MS, CARD_BACK_MS, STEAL_TOTAL_MS, keyOf, gagOwner, sanitizeReport, pickPair, pickSteal, create,
   });
 
+  // ---- the stage page's chase section ----
+
+  const ROSTER = __BRAMBLE_TABLE__('roster.json');
+  const HAS_CHASE = Object.freeze(Object.fromEntries(Object.entries(ROSTER.kinds).map(([k, v]) => [k, !!v.listeners.chase])));
+  const KEY_GATE_S = 0.5;
+  const RETRY_MS = 4000;
+  const RETRIES = 2;
+  const MINUTE = 60000;
+  // The shorter gap of each `together` setting: the last chase is forgotten after it.
+  const MEMORY_MS = Object.freeze({ sometimes: 8 * MINUTE, often: 4 * MINUTE, off: 8 * MINUTE });
+
+  let V = null;
+  let D = null;
+  const K = { startAt: 0, failAt: null, last: null, retry: null, closed: 0, ids: {}, roles: {}, pairs: {} };
+
+  const others = () => (V.plays && V.plays()) || {};
+  const chillOn = () => { const c = others().chill; return !!(c && c.on); };
+  const quietOn = () => { const c = others().chill; return !!(c && c.quiet); };
+  const tagOn = () => { const t = others().tag; return !!(t && t.round); };
+  function keyAge() {
+    const L = V.last() || {};
+    return fin(L.keys) ? L.keys + (V.now() - (L.keysAt || V.now())) / 1000 : null;
+  }
+  function together() {
+    try {
+      const s3 = root.BrambleSettings3d;
+      return s3 && root.localStorage ? s3.read(root.localStorage).together : 'sometimes';
+    } catch (e) { return 'sometimes'; }
+  }
+
+  function tell() {
+    const now = V.now();
+    const ended = D.lastEnded();
+    for (const id of V.order()) {
+      const p = V.pet(id);
+      if (!p || !p.ready || !HAS_CHASE[p.kind]) continue;
+      let o = D.orderFor(id);
+      if (o) { K.ids[id] = o.id; K.roles[id] = o.role; }
+      else if (ended && K.ids[id] === ended.id) {
+        // One more end after the close, with the object, so the owner holds it again.
+        o = { id: ended.id, role: K.roles[id], peer: null, op: 'end', at: now };
+        if (ended.object) o.object = ended.object;
+        delete K.ids[id];
+      }
+      if (!o) continue;
+      const text = JSON.stringify(o);
+      if (text === p.lastChase) continue;
+      V.call(id, 'chase', o);
+      V.set(id, 'lastChase', text);
+    }
+  }
+
+  function closed() {
+    const e = D.lastEnded();
+    if (!e || e.id === K.closed) return;
+    K.closed = e.id;
+    V.log(`stage: chase ${e.id} closed (${e.why}) ${e.chaser} after ${e.runner}`);
+    const r = K.retry;
+    K.retry = null;
+    if (r && typeof e.why === 'string' && e.why.startsWith('failed:') && K.failAt !== null && K.failAt - K.startAt <= RETRY_MS && r.left > 0) {
+      const skip = r.skip.concat([keyOf(e.chaser, e.runner)]);
+      const id = chaseNext(Math.random, { left: r.left - 1, skip });
+      V.log(id ? `stage: chase ${e.id} failed at once, chase ${id} tried instead` : `stage: chase ${e.id} failed at once, no other pair to try`);
+    }
+  }
+
+  function chaseStart(chaser, runner, object) {
+    if (!V || D.active()) return null;
+    const order = V.order();
+    const a = order.includes(chaser) && V.pet(chaser);
+    const b = order.includes(runner) && V.pet(runner);
+    if (!a || !b || !a.ready || !b.ready || !HAS_CHASE[a.kind] || !HAS_CHASE[b.kind] || a.grab || b.grab) return null;
+    if (chillOn() || tagOn() || (a.chill && a.chill.busy) || (b.chill && b.chill.busy)) return null;
+    const k = keyAge();
+    if (k !== null && k < KEY_GATE_S) return null;
+    const id = D.start(chaser, runner, gagOwner(chaser) === 'chaser' ? chaser : runner, object || undefined);
+    if (!id) return null;
+    K.startAt = V.now();
+    K.failAt = null;
+    V.log(`stage: chase ${id} ${chaser} after ${runner}${object ? ` for ${object}` : ''}`);
+    tell();
+    return id;
+  }
+
+  function readyIds() {
+    return V.order().filter((id) => { const p = V.pet(id); return p && p.ready && !(p.chill && p.chill.busy); });
+  }
+  function forgetOld() {
+    if (K.last && V.now() - K.last.at >= (MEMORY_MS[together()] || MEMORY_MS.sometimes)) K.last = null;
+  }
+
+  function chaseNext(rnd, retry) {
+    if (!V || D.active() || chillOn() || quietOn()) return null;
+    forgetOld();
+    const skip = retry && Array.isArray(retry.skip) ? retry.skip : [];
+    const pick = pickPair({ ready: readyIds(), last: K.last, chill: false, rnd: typeof rnd === 'function' ? rnd : Math.random, skip });
+    if (!pick) return null;
+    const id = chaseStart(pick.chaser, pick.runner);
+    if (!id) return null;
+    K.last = { id, pair: pick.key, gag: pick.gag, at: V.now() };
+    K.retry = { left: retry && Number.isInteger(retry.left) ? retry.left : RETRIES, skip };
+    return id;
+  }
+
+  function stealNext(rnd) {
+    if (!V || D.active() || quietOn()) return null;
+    forgetOld();
+    if (K.last && K.last.steal) return null;
+    const pick = pickSteal({ ready: readyIds(), last: K.last, chill: chillOn(), rnd: typeof rnd === 'function' ? rnd : Math.random });
+    if (!pick) return null;
+    const id = chaseStart(pick.owner, pick.thief, pick.object);
+    if (!id) return null;
+    K.last = { pair: pick.key, object: pick.object, steal: true, at: V.now() };
+    return id;
+  }
+
+  function abortFor(id, why) {
+    const a = D && D.active();
+    if (!a || (a.chaser !== id && a.runner !== id)) return;
+    D.abort(why);
+    closed();
+    tell();
+  }
+
   const plays = root.BrambleStagePlays || (root.BrambleStagePlays = {});
   plays.chase = Object.freeze({
     view: Object.freeze({
-      reads: Object.freeze(['order', 'pet', 'last', 'now']),
+      reads: Object.freeze(['order', 'pet', 'last', 'now', 'plays']),
       calls: Object.freeze(['chase']),
       posts: Object.freeze([]),
       fields: Object.freeze(['lastChase']),
       does: Object.freeze(['log']),
     }),
-    tick() {},
+    start(view) { V = view; D = create(() => V.now()); },
+    check: sanitizeReport,
+    tick() {
+      if (!V) return;
+      const a = D.active();
+      if (a && a.step !== 'end') {
+        const order = V.order();
+        const k = keyAge();
+        for (const id of [a.chaser, a.runner]) {
+          const p = V.pet(id);
+          const why = !order.includes(id) ? 'put-away' : !p || !p.ready ? 'page-gone' : p.grab ? 'grab' : null;
+          if (why) { D.abort(why); break; }
+        }
+        if (chillOn()) D.abort('chill');
+        else if (tagOn()) D.abort('tagplay');
+        else if (k !== null && k < KEY_GATE_S) D.abort('key');
+      }
+      D.tick();
+      closed();
+      tell();
+    },
+    report(id, r) {
+      if (!V) return;
+      if (D.report(id, r) && r[2] === 'failed') K.failAt = V.now();
+      closed();
+      tell();
+    },
+    abortFor,
+    // A key pressed no earlier than half a second before the chase began stops it.
+    keyPressed(t) {
+      const a = D && D.active();
+      if (!a || !fin(t) || t < K.startAt - KEY_GATE_S * 1000) return;
+      D.abort('key');
+      closed();
+      tell();
+    },
+    chaseStart,
+    chaseNext,
+    stealNext,
+    state: () => { const a = D && D.active(); return a ? { running: true, ...a } : { running: false }; },
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -631,15 +631,309 @@
     dayTick, dayRestarted, dayStretched, dayStretcher, momentTick, momentBusy, quietTick, quietSide, quietOn, covers, frontSeen, frontTick,
   });
 
+  // ---- the stage page's Chill section ----
+
+  const ROSTER = __BRAMBLE_TABLE__('roster.json');
+  const PREFIX = Object.freeze(Object.fromEntries(Object.entries(ROSTER.kinds).map(([k, v]) => [k, v.wordPrefix || ''])));
+  const STRETCH = Object.freeze({ jolter: 'stretch', corvan: 'wave', bird: 'win' });
+  const SIT_AFTER_MS = 5000;
+  const SIT_DROP_MS = 90000;
+  const ARENA_HIDE_MS = 2000;
+
+  const isWin = (w) => w && typeof w === 'object' && fin(w.id) && fin(w.x0) && fin(w.x1) && fin(w.top) && fin(w.bottom);
+  const fillsWork = (w, sc) => !!(sc && fin(sc.w) && fin(sc.h) && w.x1 - w.x0 >= sc.w - 2 &&
+    w.top - w.bottom >= sc.h - (fin(sc.menu) ? sc.menu : 0) - (fin(sc.floor) ? sc.floor : 0) - 4);
+  const sameMsg = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+  const plan6 = (on, mode, win, x, need, home) => (home ? { on, mode, win, x, need, home: true } : { on, mode, win, x, need });
+
+  let V = null;
+  const rnd = () => Math.random();
+  const C = {
+    hs: { mode: 'win', since: null }, wasOn: false, plank: null, guests: [], pauseAt: null, pauseEnd: 0,
+    homes: {}, still: {}, noCut: {}, holds: {}, branchPrev: {},
+    day: null, moments: null, quiet: null, front: { due: null, last: null, pets: {} },
+    late: null, calm: null, sitOwed: null, hidden: false, first: true,
+  };
+
+  function store() {
+    try { return root.localStorage || null; } catch (e) { return null; }
+  }
+  function say(id, kind, word) {
+    V.call(id, 'command', (PREFIX[kind] || '') + word);
+  }
+  // The window list a page hears: a window claiming the plank's id is
+  // dropped, and the plank goes first for its guests (never for the bird).
+  function windowsFor(id, list) {
+    if (!Array.isArray(list)) return undefined;
+    const out = list.filter((w) => !(w && w.id === PLANK_ID));
+    const p = V && V.pet(id);
+    if (C.plank && p && p.kind !== 'bird' && C.guests.includes(id)) out.unshift({ ...C.plank });
+    return out;
+  }
+
+  function tick() {
+    if (!V) return;
+    const now = V.now();
+    const L = V.last() || {};
+    const sc = L.screen && typeof L.screen === 'object' ? L.screen : null;
+    const wins = Array.isArray(L.windows) ? L.windows.filter((w) => isWin(w) && w.id !== PLANK_ID) : [];
+    const pets = V.order().map((id) => ({ id, ...V.pet(id) })).filter((p) => p.kind);
+    const ready = pets.filter((p) => p.ready);
+    const others = (V.plays && V.plays()) || {};
+    const playtime = !!(others.together && others.together.playtime);
+    const chase = !!(others.chase && others.chase.running);
+    const tag = !!(others.tag && others.tag.round);
+    const toy = !!(others.wiggle && others.wiggle.toy);
+    const held = pets.some((p) => p.grab);
+    const bird = ready.find((p) => p.kind === 'bird');
+    const s3 = store();
+
+    // 1-2. Playtime pauses TimeOut; an ended TimeOut stays on while someone is held.
+    if (playtime && C.pauseAt === null) { C.pauseAt = now; C.pauseEnd = chillState(s3, now).until || 0; }
+    if (!playtime && C.pauseAt !== null) { extendBy(s3, C.pauseEnd, now - C.pauseAt); C.pauseAt = null; }
+    const cs = chillState(s3, now);
+    if (cs.expired && !held && !playtime) stop(s3);
+    const on = (cs.on || (cs.expired && held)) && !playtime;
+
+    // 3. The quiet, and the whole stage hidden behind the arena.
+    const arena = L.arena === true;
+    const full = (wins.some((w) => covers(w, sc)) || arena) && !on;
+    const q = quietTick(C.quiet, { full, arena, pets: pets.map((p) => ({ id: p.id, kind: p.kind, ready: p.ready, rect: p.rect })), screen: sc }, now, rnd);
+    C.quiet = q.q;
+    for (const line of q.logs) V.log(line);
+    for (const [id, word] of q.words) { const p = pets.find((x) => x.id === id); if (p) say(id, p.kind, word); }
+    const hide = arena && quietOn(C.quiet) && fin(C.quiet.next) && now >= C.quiet.next + ARENA_HIDE_MS;
+    if (hide !== C.hidden) {
+      C.hidden = hide;
+      if (V.hide) V.hide(hide);
+      V.log(hide ? 'stage: hidden while the Arena is in front' : 'stage: shown again');
+    }
+    const quiet = quietOn(C.quiet);
+
+    // 4. The daily rhythm.
+    const keysS = fin(L.keys) ? L.keys + (now - (L.keysAt || now)) / 1000 : null;
+    const hour = new Date(now).getHours();
+    const day = dayTick(C.day, { idleS: fin(L.idle) ? L.idle : null, keysS, hour }, now);
+    C.day = day.st;
+    const lateFlip = C.late === false && day.late;
+    if (C.late !== null && C.late !== day.late) V.log(`stage: day: ${day.late ? 'late, everyone settles' : 'morning'}`);
+    if (C.calm !== null && C.calm !== day.hold) V.log(`stage: day: ${day.hold ? 'typing, everyone stays home' : 'typing over'}`);
+    C.late = day.late;
+    C.calm = day.hold;
+
+    const workFill = wins.some((w) => fillsWork(w, sc));
+    const freeHomes = !playtime && !chase && !tag && !toy && !quiet;
+    const msgs = {};
+    let plank = null;
+    let guests = [];
+
+    // 5. Homes, the stretch and the moments (TimeOut off).
+    if (!on) {
+      if (day.restart && freeHomes) {
+        C.homes = {};
+        C.noCut = {};
+        C.day = dayRestarted(C.day);
+        V.log('stage: day: the user is back, everyone out one by one');
+      }
+      const lastOf = (p) => { try { return p.lastChill ? JSON.parse(p.lastChill) : null; } catch (e) { return null; } };
+      for (const p of ready) {
+        if (p.kind === 'bird') continue;
+        const was = C.homes[p.id];
+        const next = homePhase(was, now, rnd, { homeS: day.homeS, tripS: day.tripS, hold: day.hold });
+        if (!was || next.phase !== was.phase) {
+          if (was && next.phase === 'home') C.noCut[p.id] = false;
+          V.log(`stage: home ${p.id} ${next.phase}`);
+        }
+        C.homes[p.id] = next;
+        if (p.homeOff) {
+          V.set(p.id, 'homeOff', false);
+          const last = lastOf(p);
+          if (last && last.home === true) {
+            C.noCut[p.id] = true;
+            if (next.phase === 'home' && !next.dropped) {
+              C.homes[p.id] = { ...next, dropped: true };
+              V.log(`stage: home ${p.id} given up, none until its next home`);
+            }
+          }
+        }
+      }
+      const atHome = () => ready.filter((p) => p.kind !== 'bird' && p.chill && C.homes[p.id] && C.homes[p.id].phase === 'home' && !C.homes[p.id].dropped);
+      const asMember = (p) => ({ id: p.id, kind: p.kind, w: p.chill.w, ways: p.chill.ways, at: p.chill.at });
+      const branchOk = bird && bird.branch && Array.isArray(bird.branch.held);
+      const seatAll = (list) => {
+        const h = homeMsgs(list.map(asMember), wins, []);
+        const left = list.filter((p) => h.left.includes(p.id));
+        const hb = branchOk ? homeBranch(left.map(asMember), bird.branch, bird.id, C.branchPrev) : { seats: {}, plank: null };
+        return { h, hb };
+      };
+      if (freeHomes && sc) {
+        const bodies = ready.filter((p) => p.kind !== 'bird' && p.chill).map((p) => ({ id: p.id, rect: p.rect, at: p.chill.at, busy: p.chill.busy }));
+        const fd = floorDirector(C.still, bodies, fin(sc.floor) ? sc.floor : 0, now);
+        C.still = fd.track;
+        for (const id of fd.cut) {
+          const ph = C.homes[id];
+          if (!ph || ph.phase !== 'trip' || C.noCut[id]) continue;
+          const home = atHome();
+          const before = seatAll(home);
+          const p = ready.find((x) => x.id === id);
+          const after = seatAll(home.concat([p]).sort((a, b) => pets.indexOf(a) - pets.indexOf(b)));
+          const seatOf = (r, x) => (r.h.msgs[x] && r.h.msgs[x].on ? JSON.stringify(r.h.msgs[x]) : fin(r.hb.seats[x]) ? `b${r.hb.seats[x]}` : null);
+          const gets = seatOf(after, id) !== null;
+          const keeps = home.every((x) => seatOf(before, x.id) === seatOf(after, x.id));
+          if (gets && keeps) {
+            C.homes[id] = homeNow(now, rnd, day.homeS);
+            delete C.still[id];
+            V.log(`stage: director sends ${id} home (one still on the floor at a time)`);
+          }
+        }
+      }
+      if (freeHomes) {
+        const home = atHome();
+        const { h, hb } = seatAll(home);
+        Object.assign(msgs, h.msgs);
+        for (const [id, x] of Object.entries(hb.seats)) {
+          msgs[id] = plan6(true, 'branch', PLANK_ID, x, 0, true);
+          const p = ready.find((r) => r.id === id);
+          const last = lastOf(p);
+          if (!last || last.mode !== 'branch') V.log(`stage: home ${id} on Pipa's branch (no window top for it)`);
+        }
+        C.branchPrev = { ...hb.seats };
+        plank = hb.plank;
+        guests = Object.keys(hb.seats);
+      }
+      // The hourly stretch and the sit owed after it.
+      const settledHome = (p) => p.kind === 'bird' || (C.homes[p.id] && C.homes[p.id].phase === 'home' && !C.homes[p.id].dropped);
+      if (day.stretchDue && freeHomes && !held && !workFill && !momentBusy(C.moments)) {
+        const can = ready.filter((p) => STRETCH[p.kind] && settledHome(p));
+        const id = dayStretcher(C.day, can.map((p) => p.id));
+        if (id) {
+          const p = can.find((x) => x.id === id);
+          say(id, p.kind, STRETCH[p.kind]);
+          V.log(`stage: day: an hour in, ${id} stretches`);
+          if (p.kind === 'corvan') C.sitOwed = { id, at: now + SIT_AFTER_MS, since: now };
+        }
+        C.day = dayStretched(C.day, now);
+      }
+      const m = momentTick(C.moments, {
+        free: freeHomes && !held && !workFill && !day.hold, wait: day.stretchDue || !!C.sitOwed, late: day.late, lateFlip, calmS: day.calmS, keysS,
+        away: day.st.away,
+        pets: ready.map((p) => {
+          const r = p.chill || {};
+          const seat = msgs[p.id];
+          const home = p.kind === 'bird' ? r.home === true && !r.busy : !!(seat && seat.on && seat.home && !r.busy && r.at && r.at[0] === seat.win);
+          return { id: p.id, kind: p.kind, home, win: seat && seat.on ? seat.win : null };
+        }),
+      }, now, rnd);
+      C.moments = m.m;
+      for (const line of m.logs) V.log(line);
+      for (const [id, word, sit] of m.words) {
+        const p = ready.find((x) => x.id === id);
+        if (!p) continue;
+        say(id, p.kind, word);
+        if (sit > 0) C.sitOwed = { id, at: now + sit, since: now };
+      }
+      const o = C.sitOwed;
+      if (o && now >= o.at) {
+        const p = ready.find((x) => x.id === o.id);
+        if (!p || now - o.since > SIT_DROP_MS) C.sitOwed = null;
+        else if (freeHomes && !held && C.homes[o.id] && C.homes[o.id].phase === 'home') {
+          say(o.id, p.kind, 'sit');
+          V.log(`stage: day: ${o.id} back to his seat`);
+          C.sitOwed = null;
+        }
+      }
+    } else {
+      C.still = {};
+      C.noCut = {};
+      C.sitOwed = null;
+      if (C.moments) C.moments = { ...C.moments, beats: [] };
+    }
+
+    // 6. The front-window glance.
+    const fr = frontTick(C.front, {
+      free: !on && !C.wasOn && !playtime && !held && !tag && !quiet && !workFill && !chase && !toy && !momentBusy(C.moments),
+      front: wins[0] || null,
+      pets: ready.filter((p) => !p.grab && !(p.chill && p.chill.busy) && Array.isArray(p.rect)).map((p) => ({ id: p.id, kind: p.kind, x: (p.rect[0] + p.rect[1]) / 2 })),
+    }, now);
+    C.front = fr.st;
+    for (const line of fr.logs) V.log(line);
+    if (fr.word) { const p = ready.find((x) => x.id === fr.word[0]); if (p) say(p.id, p.kind, fr.word[1]); }
+
+    // 7. TimeOut's seats.
+    if (on) {
+      const members = ready.filter((p) => p.chill).map((p) => ({ id: p.id, kind: p.kind, w: p.chill.w, ways: p.chill.ways, at: p.chill.at, full: p.chill.full, stuck: p.chill.stuck }));
+      const d = decide(members, wins, bird ? bird.branch : null, sc && fin(sc.w) ? sc.w : 0, C.hs, now);
+      C.hs = d.state;
+      Object.assign(msgs, d.msgs);
+      plank = d.plank;
+      guests = d.plank ? members.filter((m) => m.kind !== 'bird' && !d.out.includes(m.id)).map((m) => m.id) : [];
+    } else C.hs = { mode: 'win', since: null };
+    // Whoever stands on the plank keeps seeing it.
+    if (plank) for (const p of ready) if (p.kind !== 'bird' && p.chill && p.chill.at && p.chill.at[0] === PLANK_ID && !guests.includes(p.id)) guests.push(p.id);
+
+    // 8. Each ready page's seat, sent when it changed.
+    for (const p of ready) {
+      const h = C.holds[p.id];
+      if (h && (now - h.at >= CLOSED_HOLD_MS || now < h.at || !(p.chill && p.chill.at && p.chill.at[0] === h.win))) delete C.holds[p.id];
+      const msg = msgs[p.id] || (on ? { ...WAIT } : { ...OFF });
+      const text = JSON.stringify(msg);
+      if (text === p.lastChill) continue;
+      if (p.lastChill === '' && sameMsg(msg, OFF)) continue;
+      if (msg.home && C.holds[p.id]) continue;
+      V.call(p.id, 'chill', msg);
+      V.set(p.id, 'lastChill', text);
+    }
+    const plankWas = JSON.stringify([C.plank, C.guests]);
+    C.plank = plank;
+    C.guests = plank ? guests : [];
+    if (JSON.stringify([C.plank, C.guests]) !== plankWas) {
+      for (const p of ready) V.call(p.id, 'windows', windowsFor(p.id, L.windows));
+      V.restack();
+    }
+    // 9.
+    if (on !== C.wasOn) V.log(`stage: chill ${on ? 'on' : 'off'}`);
+    C.wasOn = on;
+  }
+
   const plays = root.BrambleStagePlays || (root.BrambleStagePlays = {});
   plays.chill = Object.freeze({
     view: Object.freeze({
-      reads: Object.freeze(['order', 'pet', 'last', 'now']),
-      calls: Object.freeze(['chill', 'windows']),
+      reads: Object.freeze(['order', 'pet', 'last', 'now', 'plays']),
+      calls: Object.freeze(['chill', 'windows', 'command']),
       posts: Object.freeze([]),
-      fields: Object.freeze(['chill', 'lastChill', 'homeOff']),
-      does: Object.freeze(['log', 'restack']),
+      fields: Object.freeze(['lastChill', 'homeOff']),
+      does: Object.freeze(['log', 'restack', 'hide']),
     }),
-    tick() {},
+    start(view) { V = view; },
+    tick,
+    check: sanitizeReport,
+    windowsFor,
+    windowsChanged(prev, list) {
+      if (!V || !Array.isArray(list)) return;
+      const now = V.now();
+      const ids = new Set(list.filter(isWin).map((w) => w.id));
+      for (const id of V.order()) {
+        const p = V.pet(id);
+        const at = p && p.kind !== 'bird' && p.chill && p.chill.at;
+        if (at && at[0] !== PLANK_ID && Array.isArray(prev) && prev.some((w) => w && w.id === at[0]) && !ids.has(at[0])) C.holds[id] = { win: at[0], at: now };
+      }
+      C.front = frontSeen(C.front, Array.isArray(prev) ? prev.filter(isWin) : null, list.filter(isWin), now);
+    },
+    plankShown: () => !!C.plank,
+    forget(id) {
+      delete C.homes[id];
+      delete C.still[id];
+      delete C.noCut[id];
+      delete C.holds[id];
+      delete C.branchPrev[id];
+    },
+    // A page that is ready again while out in the quiet is sent out again.
+    forgetQuiet(id) {
+      const q = C.quiet;
+      if (!V || !q || q.phase !== 'out' || !q.out || q.out[id] === undefined) return;
+      const p = V.pet(id);
+      if (p) say(id, p.kind, `quiet out ${q.out[id] < 0 ? 'left' : 'right'}`);
+    },
+    state: () => ({ on: C.wasOn, quiet: quietOn(C.quiet), moment: momentBusy(C.moments) }),
   });
 })(typeof window !== 'undefined' ? window : globalThis);
