@@ -15,7 +15,7 @@ const A = { id: 11, x0: 300, x1: 1100, top: TOP, bottom: 48, app: 'xterm' };
 const B = { id: 12, x0: 1300, x1: 1800, top: TOP + 40, bottom: 48, app: 'xterm' };
 
 async function page() {
-  const ch = defineCharacter({ ...jolter, plays: heroPlays({ kind: 'jolter', id: 'hero-jolter', w: 72, px: 1.5, how: 'zip' }) });
+  const ch = defineCharacter({ ...jolter, plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip' }) });
   const p = await startPage(ch, { seed: 5 });
   p.win.jolterScreen(SCREEN);
   p.win.jolterIdle(0);
@@ -33,8 +33,8 @@ test('checkPlan keeps only what is well formed', () => {
   ];
   for (const [v, want] of cases) assert.deepEqual(checkPlan(v), want, JSON.stringify(v));
   const hero = { scr: SCREEN, support: { kind: 'floor' }, segs: [{ id: 1, a: 0, b: 400, top: TOP }, { id: 2, a: 0, b: 100, top: TOP }, { id: 3, a: 0, b: 400, top: 48 + 8 * PX }] };
-  assert.deepEqual(heroWays(hero, 'jolter'), [[1, 54, 346]], 'from the floor: low and long enough tops only');
-  assert.deepEqual(heroWays({ ...hero, support: { kind: 'win', id: 1 } }, 'jolter'), [[1, 54, 346], [3, 54, 346]]);
+  assert.deepEqual(heroWays(hero, 'leap'), [[1, 54, 346]], 'from the floor: low and long enough tops only');
+  assert.deepEqual(heroWays({ ...hero, support: { kind: 'win', id: 1 } }, 'leap'), [[1, 54, 346], [3, 54, 346]]);
 });
 
 test('TimeOut: a seat on a window top, his report with his way and place, posted on change only', async () => {
@@ -151,4 +151,29 @@ test('the quiet and glance words', async () => {
   win.jolterCommand('glance 400.4 500.6');
   run(100);
   assert.ok(logs().includes('glance: at 400,501'));
+});
+
+test('Corvan\'s page: his seat by his own step, his x to a whole point, and a chaser order that is not his card\'s steal answered failed', async () => {
+  const { character: corvan } = await import('../../src/3d/hero-corvan/character.js');
+  const c = await startPage(corvan, { seed: 5 });
+  c.win.corvanScreen(SCREEN);
+  c.win.corvanIdle(0);
+  c.run(500);
+  c.win.corvanWindows([A]);
+  c.run(600);
+  const chills = () => c.posts.filter((x) => x[0] === 'chill').map((x) => x[1]);
+  assert.deepEqual(chills().at(-1).ways, [[11, 300, 1100]]);
+  c.win.chillPlan({ on: true, mode: 'win', win: 11, x: 655.5, need: 0 });
+  c.run(8000);
+  assert.deepEqual([c.hero.support.kind, c.hero.support.id], ['win', 11], c.logs().slice(-6).join('\n'));
+  const at = chills().at(-1).at;
+  assert.equal(at[1], Math.round(at[1]));
+  c.win.chillPlan({ on: false });
+  c.run(200);
+  c.win.chaseOrder({ id: 1, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now() });
+  c.run(200);
+  assert.deepEqual(c.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]), ['failed']);
+  c.win.chaseOrder({ id: 2, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now(), object: 'corvan-card' });
+  c.run(200);
+  assert.equal(c.posts.filter((x) => x[0] === 'chase').at(-1)[1][2], 'ready');
 });

@@ -145,11 +145,11 @@ const inlineConfig = (id) => /\bstartHero\(\{/.test(pageOf(id)) && !/from '\.\/c
 const LATER = {
   'hero-jolter': {
     words: ['dash', 'dance', 'play', 'tennis', 'stretch', 'edge', 'edge drop'],
-    roles: ['branch', 'chill', 'chase', 'tagplay'],
+    roles: ['branch', 'tagplay'],
   },
   'hero-corvan': {
     words: ['step beside', 'drop', 'swap', 'music'],
-    roles: ['branch', 'chill', 'chase', 'tagplay', 'tagMove'],
+    roles: ['branch', 'tagplay', 'tagMove'],
   },
 };
 

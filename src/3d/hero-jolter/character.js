@@ -8,6 +8,7 @@ import { leapTravel } from '../kit/traits/leap.js';
 import { tumbleFall } from '../kit/traits/tumble.js';
 import { windowLife } from '../kit/traits/life.js';
 import { clickReactions } from '../kit/traits/clicks.js';
+import { heroPlays } from '../kit/plays-hero.js';
 
 const ONE_SHOTS = new Set([
   'jump', 'land_soft', 'land_squat', 'land_hero', 'land_roll', 'jolter_up_anticipate', 'jolter_up_land', 'jolter_up_land_b',
@@ -166,5 +167,5 @@ export const character = defineCharacter({
     life: windowLife,
     clicks: (E) => clickReactions(E, { single: lively, triple: dizzy }),
   },
-  plays: {},
+  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip' }),
 });

@@ -33,15 +33,15 @@ export function checkPlan(v) {
   return p;
 }
 
-const r5 = (x) => Math.round(x / 5) * 5;
 const onWin = (hero) => !!(hero.support && hero.support.kind === 'win');
 const inAir = (hero) => !!(hero.support && hero.support.kind === 'air');
 
 // The stretches of window tops his own way up can land in from where he is.
-export function heroWays(hero, kind) {
+// reach 'step': the first 60 tops whole; else his leap's stretches.
+export function heroWays(hero, reach) {
   const out = [];
   const segs = Array.isArray(hero.segs) ? hero.segs : [];
-  if (kind === 'corvan') {
+  if (reach === 'step') {
     for (const s of segs.slice(0, 60)) out.push([s.id, Math.round(s.a), Math.round(s.b)]);
     return out.slice(0, MAX_WAYS);
   }
@@ -57,9 +57,11 @@ export function heroWays(hero, kind) {
   return out;
 }
 
-// TimeOut and homes. o: {w, kind ('jolter' | 'corvan')}.
+// TimeOut and homes. o: {w, reach ('leap' or 'step'), atStep (his x is
+// reported to a multiple of it)}.
 export function heroChill(o) {
-  const round = o.kind === 'corvan' ? Math.round : r5;
+  const step = o.atStep > 0 ? o.atStep : 1;
+  const round = (x) => Math.round(x / step) * step;
   const S = { plan: checkPlan(null), homeT: 0, tick: 0, last: null, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
   const timeOutOn = () => S.plan.on && !S.plan.home;
 
@@ -137,7 +139,7 @@ export function heroChill(o) {
       // In the air the first report repeats the last one as busy; the first
       // after landing goes out whatever it says.
       if (inAir(hero)) return S.last ? { ...S.last, busy: true } : null;
-      const ways = heroWays(hero, o.kind);
+      const ways = heroWays(hero, o.reach);
       const r = {
         w: o.w, ways,
         at: onWin(hero) ? [hero.support.id, round(hero.pos.x)] : null,
@@ -169,7 +171,8 @@ export function heroChill(o) {
   };
 }
 
-// The chase link. o: {kind, id (his companion id), chill (his heroChill)}.
+// The chase link. o: {chill (his heroChill), chaserOnly (the chaser orders
+// he takes, all when absent)}.
 export function heroChase(o) {
   const C = { high: 0, id: null, role: null, peer: null, phase: 'none', invAt: 0, inviteT: 0, goT: null, leaveT: null, object: null, headT: 0, movedT: 0, moveKey: '', task: null, gone: false, hopT: null, inHand: null };
   const chill = o.chill;
@@ -448,7 +451,7 @@ export function glanceWords() {
   };
 }
 
-// A hero's whole plays: o {kind, id, w, px (quiet), how (quiet), chaserOnly}.
+// A hero's whole plays: o {w, reach, atStep, px and how (the quiet), chaserOnly}.
 export function heroPlays(o) {
   const chill = heroChill(o);
   return {
