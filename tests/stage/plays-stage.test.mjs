@@ -226,3 +226,26 @@ test('chase stops and starts: TimeOut, a held party, a key; a failed answer at o
   assert.ok(st.logs().some((l) => /^stage: chase 5 closed \(chill\)/.test(l)), st.logs().slice(-6).join('\n'));
   assert.equal(ctx.__stage.chaseNext(() => 0), null, 'none under TimeOut');
 });
+
+test('ten minutes of homes and trips with four out: a page hears a plan only when its plan changed', () => {
+  const { st, ctx, run, plans } = stage({ cast: [J, P, T, K] });
+  ctx.stageWindows([XTERM, { ...XTERM, id: 77, x0: 1200, x1: 1800 }]);
+  st.post(P, 'branch', BRANCH);
+  st.post(P, 'chill', report(40, [], null, { home: true }));
+  st.post(J, 'chill', report(72, [[XTERM.id, 340, 1060], [77, 1240, 1760]]));
+  st.post(T, 'chill', report(90, [[XTERM.id, 300, 1100], [77, 1200, 1800]]));
+  st.post(K, 'chill', report(132, [[XTERM.id, 300, 1100], [77, 1200, 1800]]));
+  run(10 * 60000);
+  // Pages that never say where they sit have no seat to keep: anyone's new
+  // phase may move the others' seats, and nothing else may.
+  const phases = st.logs().filter((l) => l.startsWith('stage: home ')).length;
+  for (const id of [J, T, K]) {
+    const sent = plans(id);
+    assert.ok(sent.length >= 2 && sent.length <= phases, `${id}: ${sent.length} plans for ${phases} phase changes`);
+    for (let i = 1; i < sent.length; i++) assert.notDeepEqual(sent[i], sent[i - 1], `${id}: plan ${i} repeats the one before`);
+    assert.ok(sent.every((p) => !p.home || [XTERM.id, 77, PLANK].includes(p.win)));
+  }
+  assert.deepEqual(plans(P), [], 'Pipa has no home of the stage\'s');
+  const onXterm = (t) => [J, T, K].filter((id) => { const p = plans(id).at(-1); return p && p.on && p.win === t; }).length;
+  assert.ok(onXterm(XTERM.id) <= 2 && onXterm(77) <= 2);
+});
