@@ -222,20 +222,48 @@ export function heroChase(o) {
     if (C.object) post(E, 'took');
     yield* (E.travel.flyTo ? E.travel.flyTo(target, 'the chase: away') : E.travel.up(target, 'the chase: away'));
   }
-  function* go(E) {
+  // The runner's surface: the top under its feet, the floor, or none (in flight).
+  function surfaceOf(E, r) {
     const { hero } = E;
-    E.log('the chase: toward her');
-    for (let tries = 0; tries < 60; tries++) {
+    const cx = (r[0] + r[1]) / 2;
+    const seg = hero.segs.filter((s) => cx >= s.a - 0.5 * PX && cx <= s.b + 0.5 * PX && Math.abs(s.top - r[2]) <= 0.5 * PX).sort((x, y) => y.top - x.top)[0];
+    if (seg) return { kind: 'win', id: seg.id, seg };
+    return Math.abs(r[2] - hero.scr.floor) <= 0.5 * PX ? { kind: 'floor' } : null;
+  }
+  function* go(E) {
+    const { hero, log } = E;
+    let ups = 0;
+    let waits = 0;
+    while (waits <= 20) {
       const r = peerRect(E);
-      if (!r) { yield* E.wait(0.5); continue; }
+      const her = r && surfaceOf(E, r);
+      if (!her) { waits += 1; yield* E.wait(0.5); continue; }
       const cx = (r[0] + r[1]) / 2;
-      const d = Math.abs(cx - hero.pos.x);
-      const same = onWin(hero) ? Math.abs(r[2] - hero.pos.y) <= 0.5 * PX : Math.abs(r[2] - hero.scr.floor) <= 0.5 * PX;
-      if (same && d <= (onWin(hero) ? 3 : 1.5) * PX) return true;
-      if (!same) { yield* E.wait(0.3); continue; }
-      const b = E.bounds();
-      yield* E.goTo(clamp(hero.pos.x + 0.8 * (cx - hero.pos.x), b[0], b[1]), 'walk', 'the chase: toward her', b);
+      const mine = hero.support ? hero.support.kind : 'none';
+      const same = mine === her.kind && (mine === 'floor' || String(hero.support.id) === String(her.id));
+      if (same) {
+        if (Math.abs(cx - hero.pos.x) <= (mine === 'win' ? 3 : 1.5) * PX) return true;
+        const b = E.bounds();
+        const x0 = hero.pos.x;
+        yield* E.goTo(clamp(hero.pos.x + 0.8 * (cx - hero.pos.x), b[0], b[1]), 'walk', 'the chase: toward her', b);
+        if (Math.abs(hero.pos.x - x0) < 2) { C.why = 'cannot get any closer'; return false; }
+      } else if (mine === 'floor' && her.kind === 'win') {
+        const up = E.pickUp(her.id, cx);
+        if (!up) { C.why = 'no way up to her'; return false; }
+        if (ups++ >= 3) { C.why = 'did not get up'; return false; }
+        log('the chase: up');
+        yield* E.travel.up(up, 'the chase: up');
+      } else if (mine === 'win' && her.kind === 'win' && E.travel.flyTo) {
+        log('the chase: across');
+        const s = her.seg;
+        yield* E.travel.flyTo({ kind: 'win', id: s.id, x: clamp(cx, s.a + 0.45 * PX, s.b - 0.45 * PX), y: s.top }, 'the chase: across');
+      } else if (mine === 'win') {
+        log('the chase: down to reach her');
+        yield* E.travel.down('the chase: down', clamp(hero.pos.x, ...E.fb()));
+        if (onWin(hero)) { C.why = 'no way down'; return false; }
+      } else { waits += 1; yield* E.wait(0.3); }
     }
+    C.why = 'no route';
     return false;
   }
 
@@ -323,6 +351,7 @@ export function heroChase(o) {
           if (t < C.leaveT) return;
           const target = wayOut(E);
           if (!target) { drop(E, 'no way out', true); return; }
+          C.fromWin = onWin(hero) ? hero.support.id : null;
           C.task = leave(E, target);
           E.run(C.task, 'the chase: leave');
           C.phase = 'leaving';
@@ -330,7 +359,8 @@ export function heroChase(o) {
         }
         case 'leaving':
         case 'ending':
-          if (inAir(hero) && !C.gone) { C.gone = true; if (C.phase === 'leaving') post(E, 'gone'); }
+          // Gone once in the air, or (a step has no flight) on another top.
+          if (!C.gone && (inAir(hero) || (onWin(hero) && hero.support.id !== C.fromWin))) { C.gone = true; if (C.phase === 'leaving') post(E, 'gone'); }
           if (C.phase === 'ending' && !inAir(hero)) { drop(E, 'the stage ended it', false); return; }
           if (C.phase === 'leaving' && hero.task !== C.task && !inAir(hero)) {
             if (C.gone && onWin(hero)) { C.phase = 'landed'; C.task = null; return; }
@@ -342,6 +372,7 @@ export function heroChase(o) {
           if (E.has('notice')) E.play('notice', 0.2);
           C.task = (function* () { const ok = yield* go(E); C.arrived = ok; })();
           C.arrived = null;
+          C.why = null;
           E.run(C.task, 'the chase: go');
           C.phase = 'going';
           C.goStart = t;
@@ -356,7 +387,7 @@ export function heroChase(o) {
             if (t - C.headT >= HEAD_EVERY_S) { C.headT = t; post(E, 'head'); }
           }
           if (C.arrived === true) { C.phase = 'near'; post(E, 'near'); return; }
-          if (C.arrived === false || hero.task !== C.task) { drop(E, 'no route', true); return; }
+          if (C.arrived === false || (hero.task !== C.task && !inAir(hero))) { drop(E, C.why || 'no route', true); return; }
           if (t - C.movedT >= HEAD_STILL_S || t - C.goStart >= GO_TOTAL_S) drop(E, '20 s without moving and he has not arrived', true);
           return;
         }
