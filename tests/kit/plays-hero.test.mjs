@@ -15,7 +15,7 @@ const A = { id: 11, x0: 300, x1: 1100, top: TOP, bottom: 48, app: 'xterm' };
 const B = { id: 12, x0: 1300, x1: 1800, top: TOP + 40, bottom: 48, app: 'xterm' };
 
 async function page() {
-  const ch = defineCharacter({ ...jolter, plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip' }) });
+  const ch = defineCharacter({ ...jolter, plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }) });
   const p = await startPage(ch, { seed: 5 });
   p.win.jolterScreen(SCREEN);
   p.win.jolterIdle(0);
@@ -140,7 +140,13 @@ test('the quiet and glance words', async () => {
   assert.ok(hero.pos.x <= -1.4 * PX, `gone past the side, at ${hero.pos.x}`);
   win.jolterCommand('glance 400 500');
   run(100);
-  assert.ok(logs().includes('glance: not now'));
+  assert.ok(logs().includes('quiet: glance held'), 'out, he holds the glance like any word');
+  win.jolterCommand('wave');
+  win.jolterCommand('state');
+  run(100);
+  assert.ok(logs().includes('quiet: wave held'));
+  assert.ok(logs().some((l) => l.startsWith('state: ')), 'state still answers');
+  assert.deepEqual(last('quiet').at(-1), ['gone', 'left'], 'still out');
   win.jolterCommand('quiet in left');
   run(10000);
   assert.deepEqual(last('quiet').at(-1), ['back', 'left']);
@@ -176,4 +182,14 @@ test('Corvan\'s page: his seat by his own step, his x to a whole point, and a ch
   c.win.chaseOrder({ id: 2, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now(), object: 'corvan-card' });
   c.run(200);
   assert.equal(c.posts.filter((x) => x[0] === 'chase').at(-1)[1][2], 'ready');
+  // Out in the quiet he takes no glance.
+  c.win.corvanCommand('quiet out right');
+  c.run(100);
+  c.win.corvanCommand('glance 500 600');
+  c.run(100);
+  assert.ok(c.logs().includes('glance: not now'));
+  c.run(8000);
+  assert.deepEqual(c.posts.filter((x) => x[0] === 'quiet').at(-1)[1], ['gone', 'right'], 'the glance left his way out running');
+  assert.ok(c.hero.pos.x >= 1920 + 2 * PX - 1, `through a doorway, placed beyond the side at ${c.hero.pos.x}`);
+  assert.ok(c.logs().includes('chase 2: dropped (quiet), failed'));
 });

@@ -158,5 +158,5 @@ export const character = defineCharacter({
   },
   frameHooks: [perchLog],
   // He chases only as the owner of his card.
-  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, px: 2, how: 'door', chaserOnly: (o) => o.object === 'corvan-card' }),
+  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', chaserOnly: (o) => o.object === 'corvan-card' }),
 });

@@ -167,5 +167,5 @@ export const character = defineCharacter({
     life: windowLife,
     clicks: (E) => clickReactions(E, { single: lively, triple: dizzy }),
   },
-  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip' }),
+  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }),
 });

@@ -58,11 +58,11 @@ export function heroWays(hero, reach) {
 }
 
 // TimeOut and homes. o: {w, reach ('leap' or 'step'), atStep (his x is
-// reported to a multiple of it)}.
+// reported to a multiple of it), throttle (at most a report every 500 ms)}.
 export function heroChill(o) {
   const step = o.atStep > 0 ? o.atStep : 1;
   const round = (x) => Math.round(x / step) * step;
-  const S = { plan: checkPlan(null), homeT: 0, tick: 0, last: null, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
+  const S = { plan: checkPlan(null), homeT: 0, tick: 0, last: null, text: '', postT: -Infinity, due: false, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
   const timeOutOn = () => S.plan.on && !S.plan.home;
 
   function stuckNow(hero, ways) {
@@ -147,11 +147,16 @@ export function heroChill(o) {
         busy: hero.mode === 'wall' || hero.mode !== 'life' || hero.held || !!(hero.away && hero.away.away),
       };
       S.last = r;
+      const text = JSON.stringify(r);
+      if (text !== S.text) { S.text = text; S.postT = hero.clock; }
       return r;
     },
     step(E) {
       const { hero, log } = E;
-      if (hero.wins !== S.wins) { S.wins = hero.wins; if (E.tellChill) E.tellChill(); }
+      // A new window list is reported at once, or, with a throttle, 505 ms
+      // after the last report went out.
+      if (hero.wins !== S.wins) { S.wins = hero.wins; S.due = true; }
+      if (S.due && E.tellChill && (!o.throttle || hero.clock - S.postT >= 0.505)) { S.due = false; E.tellChill(); }
       if (hero.clock - S.tick < 0.5) return;
       const dt = hero.clock - S.tick;
       S.tick = hero.clock;
@@ -417,9 +422,24 @@ function* zip(E, x, gait = 'run') {
 
 // The quiet words, "quiet out <side>" and "quiet in <side>". o: {px (how far
 // past the side he goes, in PX)}.
+// While out, a page that holds words answers every other word with
+// "quiet: <word> held".
+const QUIET_PASS = Object.freeze(['quiet', 'state', 'perf', 'scarf', 'gap', 'toy', 'away']);
+function holdWhileOut(E) {
+  if (E.quietHolds) return;
+  E.quietHolds = true;
+  const command = E.command;
+  E.command = (line) => {
+    const word = typeof line === 'string' ? line.trim().split(/\s+/)[0] : '';
+    if (E.hero.quiet && word && !QUIET_PASS.includes(word)) { E.log(`quiet: ${word} held`); return; }
+    command(line);
+  };
+}
+
 export function quietWords(o) {
   const quiet = (E, arg, c) => {
     const { hero, log } = E;
+    if (o.holdWords) holdWhileOut(E);
     const parts = c.line.trim().split(/\s+/);
     const phase = parts[1];
     const side = parts[2];
@@ -437,7 +457,8 @@ export function quietWords(o) {
         const x = side === 'left' ? (w.left || 0) - o.px * PX : (fin(w.right) ? w.right : w.w) + o.px * PX;
         log(`quiet: out to the ${side} (${o.how})`);
         if (onWin(hero) && E.travel) yield* E.travel.down('quiet out', clamp(hero.pos.x, ...E.fb()));
-        yield* zip(E, x, o.gait);
+        // Through a doorway he is gone where he stands, and placed beyond the side.
+        if (o.how === 'door') { hero.footLock = null; hero.pos.x = x; } else yield* zip(E, x, o.gait);
         hero.quiet.phase = 'gone';
         E.play('idle');
         log(`quiet: gone at x ${Math.round(hero.pos.x)}`);
@@ -449,11 +470,12 @@ export function quietWords(o) {
       const greet = q.greet;
       hero.quiet = { phase: 'in', side, greet };
       const b = E.fb();
-      const x = side === 'left' ? b[0] + 1.5 * PX : b[1] - 1.5 * PX;
+      const inside = (o.inPx || 1.5) * PX;
+      const x = clamp(side === 'left' ? b[0] + inside : b[1] - inside, b[0], b[1]);
       log(`quiet: in from the ${side}`);
       hero.pos.y = hero.scr.floor;
       hero.support = { kind: 'floor' };
-      yield* zip(E, clamp(x, b[0], b[1]), o.gait);
+      if (o.how === 'door') { hero.footLock = null; hero.pos.x = x; } else yield* zip(E, x, o.gait);
       hero.quiet = false;
       if (greet) hero.greetDue = true;
       log(`quiet: back at x ${Math.round(hero.pos.x)}`);
@@ -472,9 +494,11 @@ export function glanceWords() {
       const parts = c.line.trim().split(/\s+/);
       const x = Number(parts[1]);
       const y = Number(parts[2]);
+      const prev = hero.task;
+      const answer = (line) => (function* () { log(line); if (prev) yield* prev; })();
+      if (parts.length !== 3 || !fin(x) || !fin(y)) return answer('glance: say glance x y');
+      if (hero.quiet || !hero.started) return answer('glance: not now');
       return (function* () {
-        if (parts.length !== 3 || !fin(x) || !fin(y)) { log('glance: say glance x y'); return; }
-        if (hero.quiet || !hero.started) { log('glance: not now'); return; }
         log(`glance: at ${Math.round(x)},${Math.round(y)}`);
         yield* E.lookAt(x, y, 1.4);
       })();
@@ -482,7 +506,8 @@ export function glanceWords() {
   };
 }
 
-// A hero's whole plays: o {w, reach, atStep, px and how (the quiet), chaserOnly}.
+// A hero's whole plays: o {w, reach, atStep, throttle, px, inPx, how ('door'
+// or a zip along the floor) and holdWords (the quiet), chaserOnly}.
 export function heroPlays(o) {
   const chill = heroChill(o);
   return {
