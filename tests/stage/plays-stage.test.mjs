@@ -249,3 +249,19 @@ test('ten minutes of homes and trips with four out: a page hears a plan only whe
   const onXterm = (t) => [J, T, K].filter((id) => { const p = plans(id).at(-1); return p && p.on && p.win === t; }).length;
   assert.ok(onXterm(XTERM.id) <= 2 && onXterm(77) <= 2);
 });
+
+test('an hour at the desk: one companion stretches with its own word, Pipa\'s with "bird " in front, and the hour starts again', () => {
+  const { st, ctx, run, words } = stage({ cast: [J, P, K] });
+  ctx.stageWindows([XTERM]);
+  st.post(P, 'chill', report(40, [], null, { home: true }));
+  st.post(J, 'chill', report(72, [[XTERM.id, 340, 1060]]));
+  st.post(K, 'chill', report(132, [[XTERM.id, 300, 1100]]));
+  ctx.stageKeys(100);
+  run(3601 * 1000);
+  const line = st.logs().find((l) => l.startsWith('stage: day: an hour in, '));
+  assert.ok(line, 'a stretch after an hour present');
+  const who = line.split(' ')[5];
+  const want = { [J]: 'stretch', [K]: 'wave', [P]: 'bird win' }[who];
+  assert.ok(words(who).includes(want), `${who} was told ${want}: ${words(who)}`);
+  assert.equal(st.logs().filter((l) => l.startsWith('stage: day: an hour in, ')).length, 1);
+});
