@@ -145,11 +145,11 @@ const inlineConfig = (id) => /\bstartHero\(\{/.test(pageOf(id)) && !/from '\.\/c
 const LATER = {
   'hero-jolter': {
     words: [],
-    roles: ['branch', 'chill', 'chase', 'tagplay'],
+    roles: ['branch', 'tagplay'],
   },
   'hero-corvan': {
     words: ['step beside', 'drop', 'swap', 'music'],
-    roles: ['branch', 'chill', 'chase', 'tagplay', 'tagMove'],
+    roles: ['branch', 'tagplay', 'tagMove'],
   },
 };
 

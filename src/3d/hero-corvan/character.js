@@ -11,6 +11,7 @@ import { dropFall } from '../kit/traits/drop.js';
 import { windowLife } from '../kit/traits/life.js';
 import { clickReactions } from '../kit/traits/clicks.js';
 import { perchLog } from '../kit/traits/perch-log.js';
+import { heroPlays } from '../kit/plays-hero.js';
 
 // The moves he never makes, from any file (his Play Tag run is the exception).
 const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death', 'die', 'combat', 'attack', 'punch', 'kick'];
@@ -156,5 +157,6 @@ export const character = defineCharacter({
     clicks: (E) => clickReactions(E, { single: calm, triple: stepAside }),
   },
   frameHooks: [perchLog],
-  plays: {},
+  // He chases only as the owner of his card.
+  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', chaserOnly: (o) => o.object === 'corvan-card' }),
 });

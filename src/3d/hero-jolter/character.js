@@ -17,6 +17,7 @@ import { jolterLife } from './life/life.js';
 import { installProps } from './life/props.js';
 import { installChains } from './life/chains.js';
 import './tennis-props.js';
+import { heroPlays } from '../kit/plays-hero.js';
 
 const ONE_SHOTS = new Set([
   'jump', 'land_soft', 'land_squat', 'land_hero', 'land_roll', 'jolter_up_anticipate', 'jolter_up_land', 'jolter_up_land_b',
@@ -180,7 +181,7 @@ function travel(E) {
     if (m && E.jolter.prop) return 'move with props';
     return null;
   };
-  return { up: (t, why) => E.goUp(t, why), down: (why, x) => E.comeDown(why, x) };
+  return { up: (t, why) => E.goUp(t, why), down: (why, x) => E.comeDown(why, x), flyTo: (t, why) => E.jump(t, why) };
 }
 
 const onFloorOnly = (E, c, word) => (function* () { E.log(`${word}: already on the floor`); yield* E.once('wave'); })();
@@ -259,5 +260,5 @@ export const character = defineCharacter({
     life: jolterLife,
     clicks: (E) => clickReactions(E, { single: lively, triple: dizzy }),
   },
-  plays: {},
+  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }),
 });
