@@ -40,7 +40,6 @@ async function characters() {
 // The menu's words whose moves the pages do not have yet.
 const TO_COME = {
   jolter: ['dash', 'dance', 'play', 'tennis', 'stretch', 'edge', 'edge drop'],
-  corvan: ['step beside', 'drop', 'swap', 'music'],
 };
 
 test('the pet menu\'s every word is in its companion\'s word table, or still to come', async () => {

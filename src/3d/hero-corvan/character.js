@@ -1,16 +1,20 @@
 // Corvan, the shadow walker: his files under their page names, the moves he
-// never makes, and the traits he picks on the hero engine (a stand-in step
-// up and down until his doorways come, a plain drop, window life, calm
-// clicks). His page's module script starts him.
+// never makes, and the traits he picks on the hero engine: the Shadow Step
+// for every move between surfaces (and out of a fall), window life, his
+// words with their one-slot queue, calm clicks. His page's module script
+// starts him.
 import { NO_PAUSE } from '../lib/chill-pause.js';
-import { PX, clamp, aliasClips } from '../kit/rules.js';
+import { PX, aliasClips } from '../kit/rules.js';
 import { defineCharacter } from '../kit/character.js';
-import { HERO_WORDS, TRAVEL_WORDS, STEP_WORDS } from '../kit/words.js';
-import { stepTravel } from '../kit/traits/step.js';
-import { dropFall } from '../kit/traits/drop.js';
+import { pageWords } from '../kit/words.js';
 import { windowLife } from '../kit/traits/life.js';
 import { clickReactions } from '../kit/traits/clicks.js';
 import { perchLog } from '../kit/traits/perch-log.js';
+import { shadowTravel } from './step-corvan.js';
+import { installSit, shadowFall } from './sit-corvan.js';
+import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
+import { DoorFX } from './fx-ember-still.js';
+import { stepFrame } from './powers-corvan.js';
 
 // The moves he never makes, from any file (his Play Tag run is the exception).
 const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death', 'die', 'combat', 'attack', 'punch', 'kick'];
@@ -33,6 +37,24 @@ function setup(E) {
   E.corvan = { pause: NO_PAUSE, turns: null };
   E.names = aliasClips(CORVAN_ALIAS, CORVAN_OPTIONAL, () => false);
   E.win.__corvan = E.corvan;
+  const { hero } = E;
+  hero.dark = true;
+  hero.doors = new DoorFX(E.doc, () => hero.scr);
+  // One owner of the burning edge: a moment sets it on every frame it burns
+  // him; a frame nobody set it shows him whole.
+  hero.edge = null;
+  E.edgeX = (edge, H) => { hero.edge = { ...edge, H, frame: hero.frames }; };
+}
+
+// Once a frame after the task step: the edge goes when nobody set it, the
+// doorways are drawn.
+function corvanFrame(E) {
+  const { hero } = E;
+  return () => {
+    if (hero.edge && hero.edge.frame !== hero.frames) hero.edge = null;
+    hero.frameNo = stepFrame(hero.clock);
+    hero.doors.frame(hero.clock, hero.dark !== false, E.win.devicePixelRatio || 1);
+  };
 }
 
 async function loadFiles({ load, log, clips, add, fetch }, E) {
@@ -90,12 +112,12 @@ function* greet(E) {
   yield* E.once('wave');
 }
 
-// A fuss makes him step aside along where he stands.
-function* stepAside(E) {
-  const { hero } = E;
-  const b = E.bounds();
-  const x = clamp(hero.pos.x + E.pick([-1, 1]) * E.rnd(1.5, 3) * PX, b[0], b[1]);
-  yield* E.travel.stepTo(hero.support.kind === 'win' ? { kind: 'win', id: hero.support.id, x } : { kind: 'floor', x }, 'three clicks');
+// Poked three times: a Shadow Step away to one of the three nearest tops;
+// refused, the ordinary click.
+function* stepAway(E) {
+  const c = E.pickStep().slice(0, 3);
+  if (c.length && (yield* E.shadowStep(E.pick(c), 'poked three times: away'))) return;
+  if (E.hero.mode === 'life') yield* calm(E);
 }
 function* calm(E) {
   const { hero } = E;
@@ -148,13 +170,13 @@ export const character = defineCharacter({
   start: { x: 0.62, settle: startSpot },
   greet,
   unknownWord: (line) => `unknown command: ${line}`,
-  wordTables: [HERO_WORDS, TRAVEL_WORDS, STEP_WORDS],
+  wordTables: [CORVAN_WORDS],
   traits: {
-    travel: stepTravel,
-    falls: dropFall,
-    life: windowLife,
-    clicks: (E) => clickReactions(E, { single: calm, triple: stepAside }),
+    travel: shadowTravel,
+    falls: shadowFall,
+    life: (E) => { installSit(E); const l = windowLife(E); return { ...l, sit: () => E.sitSpell(false) }; },
+    clicks: (E) => clickReactions(E, { single: calm, triple: stepAway }),
   },
-  frameHooks: [perchLog],
+  frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],
   plays: {},
 });
