@@ -126,6 +126,7 @@ test('a word during a step waits in the one slot, a second replaces it, and it r
   assert.ok(logs().includes('queued: music (busy: Shadow Step)'));
   assert.ok(until(c, () => logs().includes('queued command now: music')));
   assert.equal(hero.support.kind, 'win', 'the word ran once he stood on the top');
+  c.run(100);
   assert.equal(hero.clip, 'music');
   assert.deepEqual(hero.answered.filter((a) => a.line === 'wave').map((a) => a.what), ['queued (busy: Shadow Step)', 'replaced by music']);
   assert.deepEqual(errors(logs()), []);

@@ -7,10 +7,10 @@ import { NO_PAUSE } from '../lib/chill-pause.js';
 import { PX, aliasClips } from '../kit/rules.js';
 import { defineCharacter } from '../kit/character.js';
 import { pageWords } from '../kit/words.js';
-import { windowLife } from '../kit/traits/life.js';
 import { clickReactions } from '../kit/traits/clicks.js';
 import { perchLog } from '../kit/traits/perch-log.js';
 import { shadowTravel } from './step-corvan.js';
+import { corvanLife } from './life-corvan.js';
 import { installSit, shadowFall } from './sit-corvan.js';
 import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
 import { DoorFX } from './fx-ember-still.js';
@@ -174,7 +174,7 @@ export const character = defineCharacter({
   traits: {
     travel: shadowTravel,
     falls: shadowFall,
-    life: (E) => { installSit(E); const l = windowLife(E); return { ...l, sit: () => E.sitSpell(false) }; },
+    life: (E) => { installSit(E); return corvanLife(E); },
     clicks: (E) => clickReactions(E, { single: calm, triple: stepAway }),
   },
   frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],

@@ -34,7 +34,7 @@ export function installSit(E) {
   }
   function* sitDown() {
     hero.seated = true;
-    hero.sitting = { entering: true, shift: null, until: Infinity };
+    hero.sitting = { entering: true, shift: null, until: -Infinity };
     hero.footLock = {};
     E.play('idle', 0.25);
     for (let t = 0; t < 1 && Math.abs(hero.yaw - hero.yawTo) > 0.01; t += hero.dt) yield;
@@ -42,6 +42,7 @@ export function installSit(E) {
     if (E.has('ledge_sit_enter4') && enterRoom(y)) {
       const [a, b] = exitShift(y, S());
       hero.sitting.shift = [a, b * sinT];
+      hero.sitting.from = hero.pos.x;
       hero.sitting.until = hero.clock + E.clipLen('ledge_sit_enter4');
       yield* shifted('ledge_sit_enter4', 0.3, 1, -a, b * sinT);
     } else {
@@ -53,6 +54,12 @@ export function installSit(E) {
   // Standing up from the seat: a sit-down still playing finishes first.
   function* ledgeExit() {
     if (!hero.seated) return;
+    // Cut before the sit-down clip began: he never left his feet.
+    if (hero.sitting && hero.sitting.entering && hero.sitting.until === -Infinity) {
+      hero.seated = false;
+      hero.sitting = null;
+      return;
+    }
     while (hero.sitting && hero.sitting.entering && hero.clock < hero.sitting.until) yield;
     const sc = exitScale(hero.inRound);
     const sh = hero.sitting && hero.sitting.shift;
@@ -158,7 +165,15 @@ export function shadowFall(E) {
     hero.yawTo = hero.face * LIFE_YAW;
     const t = landingBelow(hero.segs, hero.scr, hero.pos.x, hero.pos.y);
     hero.fallCaught = false;
-    if (hero.pos.y - t.y > 0.5 * H) {
+    const far = hero.pos.y - t.y > 0.5 * H;
+    yield* down(t, why, far);
+    // After he is down: the reaction to being dropped or to his window going.
+    if (!E.rdeal || hero.mode !== 'life') return;
+    if (why === 'let go') yield* E.reactPlay(E.rdeal('dropped', undefined, true));
+    else if (/closed/.test(why) && far) yield* E.reactPlay(E.rdeal('closed', (c) => c !== 'catch' || hero.fallCaught));
+  };
+  function* down(t, why, far) {
+    if (far) {
       hero.mode = 'fall';
       hero.support = { kind: 'air' };
       let ok = yield* E.shadowStep(t, `out of a fall: ${why}`, true);
@@ -170,5 +185,5 @@ export function shadowFall(E) {
       log('fall: no Shadow Step possible, a plain drop');
     }
     yield* plainDrop();
-  };
+  }
 }
