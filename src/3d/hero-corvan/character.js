@@ -15,6 +15,34 @@ import { installSit, shadowFall } from './sit-corvan.js';
 import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
 import { DoorFX } from './fx-ember-still.js';
 import { stepFrame } from './powers-corvan.js';
+import { funLane } from './fun-corvan.js';
+
+// The rows he offers, posted once at load (the stage keeps its own menu).
+const MENU = [['Shadow Step up', 'step up'], ['Shadow Step beside', 'step beside'], ['Shadow Step down', 'step down'], ['Ink Drop', 'drop'],
+  ['Shadow Swap', 'swap'], ['Wave', 'wave'], ['Sit', 'sit'], ['Music', 'music'], ['Come back to the floor', 'home']];
+const FUN_MENU = [['Juggle', 'juggle'], ['Shadow Animal', 'shadow animal'], ['Card Trick', 'card trick'], ['Spar', 'spar']];
+
+// After the files are in: the fun lane (he lives without it when it cannot
+// be built), his door signal on every apart report, Toffee's read from the
+// peers list before the kit sees it, and his menu.
+function afterReady(api) {
+  const E = api.engine;
+  const { win, log } = E;
+  try {
+    E.fun = funLane(E);
+  } catch (e) {
+    E.fun = null;
+    log(`fun: off (${e && e.message ? e.message : e})`);
+  }
+  if (E.fun) {
+    if (!Array.isArray(win.apartExtraBefore)) win.apartExtraBefore = [];
+    if (!win.apartExtra || typeof win.apartExtra !== 'object') win.apartExtra = {};
+    win.apartExtraBefore.push(() => { win.apartExtra.door = E.fun.extra().door; });
+    const peers = win.apartPeers;
+    if (typeof peers === 'function') win.apartPeers = (list) => { E.fun.peers(list); return peers(list); };
+  }
+  E.post('menu', [...MENU, ...(E.fun ? FUN_MENU : [])].map(([label, word]) => ({ label, word })));
+}
 
 // The moves he never makes, from any file (his Play Tag run is the exception).
 const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death', 'die', 'combat', 'attack', 'punch', 'kick'];
@@ -54,6 +82,7 @@ function corvanFrame(E) {
     if (hero.edge && hero.edge.frame !== hero.frames) hero.edge = null;
     hero.frameNo = stepFrame(hero.clock);
     hero.doors.frame(hero.clock, hero.dark !== false, E.win.devicePixelRatio || 1);
+    if (E.fun) { E.fun.tick(); E.fun.frame(); }
   };
 }
 
@@ -179,4 +208,5 @@ export const character = defineCharacter({
   },
   frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],
   plays: {},
+  afterReady,
 });

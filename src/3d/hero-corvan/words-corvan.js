@@ -3,6 +3,7 @@
 // the moment he stands again, or he refuses it visibly (a look and a shake
 // of the head) with the reason in the log.
 import { PX, LIFE_YAW, fin } from '../kit/rules.js';
+import { funWord } from './fun-corvan.js';
 
 export const BOW_AT = 0.57;
 export const BOW_HOLD = 0.4;
@@ -41,6 +42,8 @@ export const CORVAN_WORDS = Object.freeze({
   walk: (E, arg) => E.cw.walk(wordSecs(arg, 20, 600)),
   run: (E, arg) => E.cw.walk(wordSecs(arg, 20, 600)),
   state: null, away: null, perf: null,
+  ...Object.fromEntries(['juggle', 'animal', 'animals', 'shadow animal', 'shadow animals', 'bird', 'cat', 'wolf', 'card', 'card trick', 'spar', 'door']
+    .map((w) => [w, (E, arg, c) => E.cw.fun(c.line)])),
 });
 
 export function installCorvanWords(E, table) {
@@ -172,7 +175,14 @@ export function installCorvanWords(E, table) {
     E.play('idle', 0.25);
   }
 
-  E.cw = { commandedStep, home, swap, drop, music, walk, idle, wave, begun };
+  function* fun(line) {
+    const w = funWord(line);
+    if (!w) { log(`unknown command: ${line}`); return; }
+    begun();
+    if (!E.fun) { yield* refuse(w[0], 'the fun lane is off'); return; }
+    yield* E.fun.command(w[0], w[1]);
+  }
+  E.cw = { commandedStep, home, swap, drop, music, walk, idle, wave, begun, fun };
   const words = table;
   const STEP_WORDS = new Set(['step', 'step up', 'up', 'step down', 'down', 'step beside', 'home', 'swap', 'shadow swap', 'drop', 'ink drop']);
 
