@@ -16,6 +16,7 @@ import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
 import { DoorFX } from './fx-ember-still.js';
 import { stepFrame } from './powers-corvan.js';
 import { funLane } from './fun-corvan.js';
+import { installLook } from './look-corvan.js';
 
 // The rows he offers, posted once at load (the stage keeps its own menu).
 const MENU = [['Shadow Step up', 'step up'], ['Shadow Step beside', 'step beside'], ['Shadow Step down', 'step down'], ['Ink Drop', 'drop'],
@@ -28,6 +29,11 @@ const FUN_MENU = [['Juggle', 'juggle'], ['Shadow Animal', 'shadow animal'], ['Ca
 function afterReady(api) {
   const E = api.engine;
   const { win, log } = E;
+  try {
+    E.frameHooks.push(installLook(E));
+  } catch (e) {
+    log(`look: not set up (${e && e.message ? e.message : e})`);
+  }
   try {
     E.fun = funLane(E);
   } catch (e) {
@@ -178,12 +184,9 @@ export const character = defineCharacter({
   keepsFootLock: (n) => n === 'idle' || n === 'land' || n.startsWith('turn_'),
   turnsHead: (n) => n.startsWith('land') || n.startsWith('ledge_sit_enter') || n.startsWith('ledge_sit_exit'),
   viewerClip: /^wave/,
-  light(T, scene) {
-    scene.add(new T.HemisphereLight(0xfff4f0, 0x1a1420, 2.0));
-    const d = new T.DirectionalLight(0xffffff, 1.8);
-    d.position.set(-0.3, 1, 0.9);
-    scene.add(d);
-  },
+  // The studio light comes with his look, once his files are in.
+  light() {},
+  drawBoxes: (E) => (E.twin ? E.twin.boxes() : []),
   // He waits to face out for a wave and settles before turning back; a new
   // task lets his feet go; a walk slower than 5 pt/s is no walk; a run as
   // fast as 1.4 walks counts; no press while he steps; he greets even when
