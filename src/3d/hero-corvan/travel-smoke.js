@@ -25,9 +25,9 @@ export function makeSprites(doc) {
         const ang = 2 * Math.PI * disHash(31 * v + k, 5);
         const d = (k === 0 ? 0 : 0.12 + 0.2 * disHash(31 * v + k, 6)) * 128;
         const r = (0.2 + 0.14 * disHash(31 * v + k, 7)) * 128;
-        const x = 64 + Math.cos(ang) * d * 0.5;
-        const y = 64 + Math.sin(ang) * d * 0.5;
-        const gr = g.createRadialGradient(x, y, 0, x, y, r * 0.5);
+        const x = 64 + Math.cos(ang) * d;
+        const y = 64 + Math.sin(ang) * d;
+        const gr = g.createRadialGradient(x, y, 0, x, y, r);
         gr.addColorStop(0, rgba(c, 0.45));
         gr.addColorStop(0.5, rgba(c, 0.22));
         gr.addColorStop(1, rgba(c, 0));
