@@ -74,6 +74,8 @@ sleep 2
 import -window root "$OUT/light-floor.png"
 C=$(where light-floor) || true
 case "$C" in *bottom\ 10[67]?*) echo "PASS Corvan back on the floor: $C";; *) fail "Corvan not on the floor: $C";; esac
-grep -c "hero-corvan: .* error" "$LOG" | grep -q '^0$' || { grep "hero-corvan: .* error" "$LOG" | head -5; fail "Corvan's page logged errors"; }
+# His page's own error lines ("hero-corvan: <time> error ..."), not the
+# error counts of his perch lines.
+if grep -q "hero-corvan: [0-9.]* error" "$LOG"; then grep "hero-corvan: [0-9.]* error" "$LOG" | head -5; fail "Corvan's page logged errors"; fi
 echo "PASS no errors on Corvan's page"
 cp "$LOG" "$OUT/stage.log"
