@@ -106,6 +106,9 @@ test('the door step: fEmber from a surface, fEmberAir from the air or with no do
   const p = upPlan();
   const q = planDoorStep(p, ctx());
   assert.deepEqual([q.variant, q.tl, q.face, q.landX, q.A, q.B], ['door', fEmber, -1, 1046, { x: 1500, top: FLOOR, face: -1 }, { x: 1046, top: TOP, face: -1, landX: 1046 }]);
+  // straight up (within half a doorway across) he keeps the way he faces
+  const up = planStep({ x: 700, y: FLOOR, H, win: win(2, 300, 1100, TOP), wins: [win(2, 300, 1100, TOP)], screen, from: 'floor', toX: 710 });
+  assert.deepEqual([planDoorStep(up, ctx({ face: -1 })).A.face, planDoorStep(up, ctx({ face: 1 })).A.face], [-1, 1]);
   const air = planDoorStep(p, ctx({ from: null }));
   assert.deepEqual([air.tl, air.A], [fEmberAir, { x: 1500, top: FLOOR, face: -1, air: true }]);
   assert.deepEqual(planDoorStep(upPlan(20), ctx()), { ok: false, why: 'doorway A: off the visible top' });

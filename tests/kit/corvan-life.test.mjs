@@ -84,3 +84,28 @@ test('the ledge sit on a top: four steps down onto the seat and four back up to 
   assert.ok(Math.abs(c.hero.pos.x - x) < 0.5 && Math.abs(c.hero.pos.y - TOP) < 0.01, `${c.hero.pos.x} ${c.hero.pos.y}`);
   assert.deepEqual(c.logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('a reversal plays his stepping turn clip and ends exactly at the life angle; a small re-angle eases in', async () => {
+  const c = await corvan(2);
+  c.run(500);
+  c.win.corvanCommand('idle 600');
+  c.run(200);
+  assert.ok(c.logs().includes('turn clips: turn_pos t123_l x1.15, turn_neg t123_r x1.15'));
+  const E = c.api.engine;
+  const clips = new Set();
+  E.playSteps.push(() => clips.add(c.hero.clip));
+  c.hero.yaw = c.hero.yawTo = c.hero.face * (Math.PI / 2 - 0.42);
+  c.run(100);
+  const f = -c.hero.face;
+  c.api.run((function* () { yield* E.turnTo(f); E.play('idle'); yield* E.wait(600); })());
+  c.run(2500);
+  assert.ok(clips.has(f < 0 ? 'turn_neg' : 'turn_pos'), [...clips].join(' '));
+  assert.equal(c.hero.yaw, f * (Math.PI / 2 - 0.42));
+  // a re-angle of 0.3 rad: nothing moves for the head's lead, then the body eases
+  const y0 = c.hero.yaw;
+  c.hero.yawTo = y0 + 0.3;
+  c.run(100);
+  assert.ok(Math.abs(c.hero.yaw - y0) < 0.01, `${c.hero.yaw - y0}`);
+  c.run(700);
+  assert.ok(Math.abs(c.hero.yaw - (y0 + 0.3)) < 1e-9);
+});

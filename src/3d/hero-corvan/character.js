@@ -17,6 +17,7 @@ import { DoorFX } from './fx-ember-still.js';
 import { stepFrame } from './powers-corvan.js';
 import { funLane } from './fun-corvan.js';
 import { installLook } from './look-corvan.js';
+import { installTurns } from './body-corvan.js';
 
 // The rows he offers, posted once at load (the stage keeps its own menu).
 const MENU = [['Shadow Step up', 'step up'], ['Shadow Step beside', 'step beside'], ['Shadow Step down', 'step down'], ['Ink Drop', 'drop'],
@@ -29,6 +30,7 @@ const FUN_MENU = [['Juggle', 'juggle'], ['Shadow Animal', 'shadow animal'], ['Ca
 function afterReady(api) {
   const E = api.engine;
   const { win, log } = E;
+  E.loadTurns();
   try {
     E.frameHooks.push(installLook(E));
   } catch (e) {
@@ -206,7 +208,7 @@ export const character = defineCharacter({
   traits: {
     travel: shadowTravel,
     falls: shadowFall,
-    life: (E) => { installSit(E); return corvanLife(E); },
+    life: (E) => { installTurns(E, isBannedName); installSit(E); return corvanLife(E); },
     clicks: (E) => clickReactions(E, { single: calm, triple: stepAway }),
   },
   frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],

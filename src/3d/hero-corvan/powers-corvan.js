@@ -133,7 +133,12 @@ export function planDoorStep(p, ctx) {
   if (!ctx.from) {
     return { ...p, variant: 'door', tl: fEmberAir, A: { x: p.x0, top: p.y0, face: B.face, air: true }, B: B2, face: B.face, landX: B.landX };
   }
-  const A = placeA(ctxC(ctx, p.H, p.y0, ctx.from), p.x0, B.landX >= p.x0 ? 1 : -1);
+  // A landing within half a doorway across has no travel way of its own:
+  // he keeps the way he faces (his feet shift a little as he turns, and the
+  // sign of so small a difference would have him turn back and forth).
+  const near = Math.abs(B.landX - p.x0) < DOORSTEP.half * p.H;
+  const tf = near ? ((ctx.face ?? 1) >= 0 ? 1 : -1) : B.landX >= p.x0 ? 1 : -1;
+  const A = placeA(ctxC(ctx, p.H, p.y0, ctx.from), p.x0, tf);
   if (!A.ok) return refuse(`doorway A: ${A.why}`);
   return { ...p, variant: 'door', tl: fEmber, A: { x: p.x0, top: p.y0, face: A.face }, B: B2, face: A.face, landX: B.landX };
 }
