@@ -296,3 +296,23 @@ test('a model with no height stops the page before ready, with a log line', asyn
   assert.ok(!w.posts.some((p) => p[0] === 'ready'));
   assert.ok(!w.logs().some((l) => l.startsWith('started')));
 });
+
+test('he arrives through a doorway at his start spot: hidden for 5 frames, then there; a word cutting it leaves him shown', async () => {
+  const c = await startPage(character, { seed: 8 });
+  c.win.corvanScreen(SCREEN);
+  c.win.corvanIdle(0);
+  const seen = [];
+  c.api.engine.playSteps.push(() => seen.push(c.hero.visible));
+  c.run(2500);
+  assert.ok(c.logs().includes('arrival: through a doorway at his spot'), tail(c));
+  assert.ok(seen.includes(false) && seen.at(-1) === true);
+  const door = c.hero.doors.list.find((d) => d.role === 'B');
+  assert.ok(door && door.closeAt === 20, JSON.stringify(door && door.closeAt));
+  const c2 = await startPage(character, { seed: 8 });
+  c2.win.corvanScreen(SCREEN);
+  c2.win.corvanIdle(0);
+  c2.run(40);
+  c2.win.corvanCommand('wave');
+  c2.run(300);
+  assert.equal(c2.hero.visible, true);
+});

@@ -4,7 +4,7 @@
 // words with their one-slot queue, calm clicks. His page's module script
 // starts him.
 import { NO_PAUSE } from '../lib/chill-pause.js';
-import { PX, aliasClips } from '../kit/rules.js';
+import { PX, LIFE_YAW, aliasClips } from '../kit/rules.js';
 import { defineCharacter } from '../kit/character.js';
 import { pageWords } from '../kit/words.js';
 import { clickReactions } from '../kit/traits/clicks.js';
@@ -14,7 +14,7 @@ import { corvanLife } from './life-corvan.js';
 import { installSit, shadowFall } from './sit-corvan.js';
 import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
 import { DoorFX } from './fx-ember-still.js';
-import { stepFrame } from './powers-corvan.js';
+import { stepFrame, travelCut } from './powers-corvan.js';
 import { funLane } from './fun-corvan.js';
 import { installLook } from './look-corvan.js';
 import { installTurns } from './body-corvan.js';
@@ -87,6 +87,9 @@ function setup(E) {
 function corvanFrame(E) {
   const { hero } = E;
   return () => {
+    if (hero.moment && hero.moment.mark !== hero.frames) { hero.moment.end(); hero.moment = null; }
+    // Hidden only inside a step or a doorway moment.
+    if (!hero.visible && !hero.stepNow && !hero.moment) E.setVisible(true);
     if (hero.edge && hero.edge.frame !== hero.frames) hero.edge = null;
     hero.frameNo = stepFrame(hero.clock);
     hero.doors.frame(hero.clock, hero.dark !== false, E.win.devicePixelRatio || 1);
@@ -130,8 +133,12 @@ async function loadFiles({ load, log, clips, add, fetch }, E) {
 // to show up and takes the clear spot nearest.
 function* startSpot(E, b) {
   const { hero, apart, log } = E;
+  E.setVisible(false);
   const until = hero.clock + 1.5;
-  while (hero.clock < until && apart && apart.live().length === 0) yield;
+  const own = { mark: hero.frames, end: () => E.setVisible(true) };
+  hero.moment = own;
+  while (hero.clock < until && apart && apart.live().length === 0) { own.mark = hero.frames; yield; }
+  hero.moment = null;
   if (apart) {
     apart.env = [0.35 * PX, 0.35 * PX, 0, 1.1 * PX];
     const x = apart.spot(hero.pos.x, hero.pos.y, b[0], b[1]);
@@ -139,6 +146,38 @@ function* startSpot(E, b) {
     if (x !== null) hero.pos.x = x;
     log(`start spot x ${hero.pos.x.toFixed(0)} (${names.length ? names.join(', ') : 'no other pets'})`);
   }
+  yield* arrival(E);
+}
+
+// He arrives through a doorway at his spot: hidden for 5 frames, then he
+// burns outward from his heart point; the doorway closes at frame 20.
+function* arrival(E) {
+  const { hero } = E;
+  const x = hero.pos.x;
+  const y = hero.pos.y;
+  const d = hero.doors.open(x, y, PX, 'B', hero.clock, { face: hero.face, ceil: hero.scr.h - hero.scr.menu - 4 });
+  const t0 = hero.clock;
+  E.setVisible(false);
+  let shown = false;
+  // Cut off by a word or a press, he is simply there.
+  const own = { mark: hero.frames, end: () => { hero.doors.close(d, hero.clock); E.setVisible(true); } };
+  hero.moment = own;
+  for (;;) {
+    own.mark = hero.frames;
+    const f = stepFrame(hero.clock - t0);
+    if (f >= 5 && !shown) {
+      shown = true;
+      E.setVisible(true);
+      hero.yaw = hero.yawTo = hero.face * LIFE_YAW;
+      E.play('idle', 0);
+    }
+    if (f >= 5 && f < 17) E.edgeX(travelCut('ember-still', x, y, PX, 1 - Math.pow((f - 5) / 12, 1.5), true, hero.face), PX);
+    if (f >= 20) break;
+    yield;
+  }
+  hero.moment = null;
+  own.end();
+  E.log('arrival: through a doorway at his spot');
 }
 
 // Back from away: a look at the user, then a wave.
