@@ -95,3 +95,48 @@ test('an ink pool fades in over 2 frames and out over 8 after its close', () => 
   assert.ok(near(pool(14, 4), 0.85 * 0.5));
   assert.equal(pool(20, 8), 0);
 });
+
+test('a doorway draws only into its role\'s box, cut at its ceiling; it goes 62 frames after its close', async () => {
+  const { drawBox, DoorFX } = await import('../../src/3d/hero-corvan/fx-ember-still.js');
+  assert.deepEqual(drawBox({ x: 500, top: 100, H: 120, role: 'B' }).map((v) => +v.toFixed(4)), [467.6, 532.4, 92.8, 223.6]);
+  assert.equal(drawBox({ x: 500, top: 100, H: 120, role: 'A', ceil: 200 })[3], 200);
+  assert.equal(drawBox({ x: 500, top: 100, H: 120, role: 'A', ceil: 50 })[3], 100 - 15.6 + 1, 'never below its bottom + 1 pt');
+  // the canvases: a document that counts them
+  let live = 0;
+  const doc = {
+    createElement: () => ({ style: {}, getContext: () => new Proxy({}, { get: (o, k) => (k in o ? o[k] : () => ({ addColorStop() {} })), set: (o, k, v) => { o[k] = v; return true; } }) }),
+    body: { appendChild: (e) => { live += 1; e.parentNode = { removeChild: () => { live -= 1; } }; } },
+  };
+  const fx = new DoorFX(doc, () => ({ h: 1080 }));
+  const d = fx.open(500, 100, 120, 'A', 0, {});
+  fx.frame(0.5, true, 2);
+  assert.equal(live, 2);
+  assert.deepEqual([d.canvases[0].width, d.canvases[0].height, d.canvases[0].style.zIndex, d.canvases[1].style.zIndex, d.canvases[0].style.pointerEvents], [288, 365, '1', '3', 'none']);
+  fx.close(d, 1);
+  assert.equal(d.closeAt, 30);
+  fx.frame(1 + 61 / 30, true, 2);
+  assert.equal(live, 2);
+  fx.frame(1 + 62 / 30 + 0.001, true, 2);
+  assert.deepEqual([live, fx.list.length], [0, 0]);
+});
+
+test('the gather: 16 frames of smoke closing in and embers drawn inward, its canvases from a pool of 4', async () => {
+  const { gatherParticles, PowerFX } = await import('../../src/3d/hero-corvan/fx-family.js');
+  const ev = { x: 500, top: 100, H: 120, seed: 1 };
+  const first = gatherParticles(ev, 1, true);
+  const late = gatherParticles(ev, 14, true);
+  const spread = (p) => Math.max(...p.under.map((b) => Math.abs(b.x - 500)));
+  assert.ok(spread(late) < spread(first), 'the smoke closes in');
+  assert.ok(first.over.every((e) => e.a >= 0 && e.a <= 1));
+  assert.equal(JSON.stringify(gatherParticles(ev, 9, false)), JSON.stringify(gatherParticles(ev, 9, false)));
+  // canvases put on the page (sprites are not)
+  let placed = 0;
+  const doc = { createElement: () => ({ style: {}, width: 0, height: 0, getContext: () => new Proxy({}, { get: (o, k) => (k in o ? o[k] : () => ({ addColorStop() {} })), set: (o, k, v) => { o[k] = v; return true; } }) }), body: { appendChild() { placed += 1; } } };
+  const fx = new PowerFX(doc, () => ({ h: 1080 }));
+  assert.equal(placed, 8, 'four pairs made up front');
+  for (let i = 0; i < 4; i++) fx.gather(500, 100, 120, 0);
+  fx.frame(0.1, true, 1);
+  assert.equal(placed, 8, 'no new pair for four gathers');
+  fx.frame(17 / 30, true, 1);
+  assert.deepEqual([fx.list.length, fx.pool.length], [0, 4]);
+});

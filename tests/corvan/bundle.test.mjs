@@ -1,0 +1,20 @@
+// Corvan's page-only modules are inlined into his page and not served; his
+// studio (which the arena imports) and door.js are served.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { SOURCE_ONLY } from '../../tools/pages.mjs';
+
+const DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', '3d', 'hero-corvan');
+
+test('every module in his folder is either inlined into his page or one of the served two', () => {
+  const served = ['studio.js', 'door.js'];
+  for (const f of fs.readdirSync(DIR).filter((n) => n.endsWith('.js'))) {
+    const inlined = SOURCE_ONLY.includes(`3d/hero-corvan/${f}`);
+    assert.ok(inlined !== served.includes(f), `${f}: ${inlined ? 'inlined' : 'served'}`);
+  }
+  // the studio stands alone: the arena loads it as it is
+  assert.doesNotMatch(fs.readFileSync(path.join(DIR, 'studio.js'), 'utf8'), /^import /m);
+});
