@@ -18,3 +18,9 @@ test('every module in his folder is either inlined into his page or one of the s
   // the studio stands alone: the arena loads it as it is
   assert.doesNotMatch(fs.readFileSync(path.join(DIR, 'studio.js'), 'utf8'), /^import /m);
 });
+
+test('his frame-cost line: percentiles with and without effects and by half', async () => {
+  const { frameStats } = await import('../../src/3d/hero-corvan/character.js');
+  const s = [...Array(10)].map((_, i) => ({ ms: i < 5 ? 1 : 3, load: i < 5 ? 0 : 4 }));
+  assert.equal(frameStats(s), 'perf frames: all p50 3.00 p95 3.00 ms (10); with effects p50 3.00 p95 3.00 ms (5); without p50 1.00 p95 1.00 ms (5); first half p50 1.00 p95 1.00 ms (5), second half p50 3.00 p95 3.00 ms (5); most effects at once 4');
+});

@@ -82,11 +82,34 @@ function setup(E) {
   E.edgeX = (edge, H) => { hero.edge = { ...edge, H, frame: hero.frames }; };
 }
 
+// Each frame's cost (behaviour step and render, the frame before this one)
+// with what was drawn in it; after 60 s one line of percentiles, split by
+// frames with and without effects and by the first and second half, so a
+// cost that grows shows.
+export function frameStats(samples) {
+  const pct = (xs, p) => { if (!xs.length) return NaN; const q = [...xs].sort((a, b) => a - b); return q[Math.min(q.length - 1, Math.floor(p * q.length))]; };
+  const f = (xs) => `p50 ${pct(xs, 0.5).toFixed(2)} p95 ${pct(xs, 0.95).toFixed(2)} ms (${xs.length})`;
+  const busy = samples.filter((x) => x.load > 0).map((x) => x.ms);
+  const calm = samples.filter((x) => x.load === 0).map((x) => x.ms);
+  const half = Math.floor(samples.length / 2);
+  return `perf frames: all ${f(samples.map((x) => x.ms))}; with effects ${f(busy)}; without ${f(calm)}; ` +
+    `first half ${f(samples.slice(0, half).map((x) => x.ms))}, second half ${f(samples.slice(half).map((x) => x.ms))}; most effects at once ${Math.max(0, ...samples.map((x) => x.load))}`;
+}
+
 // Once a frame after the task step: the edge goes when nobody set it, the
 // doorways are drawn.
 function corvanFrame(E) {
   const { hero } = E;
+  const costs = [];
+  let last = null;
+  let told = false;
   return () => {
+    const p = E.perf;
+    if (p && !told) {
+      if (last) costs.push({ ms: p.step - last.step + (p.render - last.render), load: hero.doors.list.length + (hero.power ? hero.power.list.length : 0) + (hero.twinNow ? 1 : 0) });
+      last = { step: p.step, render: p.render };
+      if (hero.clock >= 60) { told = true; E.log(frameStats(costs)); costs.length = 0; }
+    }
     if (hero.moment && hero.moment.mark !== hero.frames) { hero.moment.end(); hero.moment = null; }
     // Hidden only inside a step or a doorway moment.
     if (!hero.visible && !hero.stepNow && !hero.moment) E.setVisible(true);
