@@ -129,6 +129,13 @@ test('a word during a step waits in the one slot, a second replaces it, and it r
   c.run(100);
   assert.equal(hero.clip, 'music');
   assert.deepEqual(hero.answered.filter((a) => a.line === 'wave').map((a) => a.what), ['queued (busy: Shadow Step)', 'replaced by music']);
+  // the stage's toy is answered at once, busy or not
+  win.corvanCommand('toy');
+  assert.ok(logs().includes('toy: no top to swap to near the pointer') || hero.task && logs().at(-1) === 'command toy', logs().slice(-3).join(' | '));
+  win.corvanWindows([{ id: 11, x0: 300, x1: 1100, top: TOP, bottom: 48, app: '' }, { id: 12, x0: 1300, x1: 1900, top: 48 + 6 * PX, bottom: 48 + 5 * PX, app: '' }]);
+  c.run(100);
+  win.corvanCommand('toy');
+  assert.ok(until(c, () => hero.stepRecords.some((r) => r.why === 'toy')), tail(c));
   assert.deepEqual(errors(logs()), []);
 });
 

@@ -220,10 +220,11 @@ function* stepAway(E) {
 }
 function* calm(E) {
   const { hero } = E;
+  hero.yawTo = hero.face * 0.5;
   const r = E.random();
   if (r < 0.45) yield* E.once('wave');
   else if (r < 0.7) {
-    if (E.look) E.look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 1.2 };
+    if (E.look) E.look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 1.4 };
     E.play('idle', 0.25);
     yield* E.wait(1.2);
   }

@@ -182,6 +182,17 @@ export function installCorvanWords(E, table) {
     if (!E.fun) { yield* refuse(w[0], 'the fun lane is off'); return; }
     yield* E.fun.command(w[0], w[1]);
   }
+  // The stage's toy: at once, busy or not, a Shadow Swap to the top nearest
+  // the pointer, or a logged refusal.
+  function toy(line) {
+    if (/^toy\s+off$/.test(line.trim().toLowerCase())) { log('toy: off'); return; }
+    const p = E.look && E.look.pointer;
+    const at = p ? p : { x: hero.pos.x, y: hero.pos.y };
+    const t = E.lifePick().sort((a, b) => Math.hypot(a.x - at.x, a.y - at.y) - Math.hypot(b.x - at.x, b.y - at.y))[0];
+    if (!t) { log('toy: no top to swap to near the pointer'); note(line, 'refused: no top'); return; }
+    note(line, 'begun');
+    E.run(E.shadowStep({ ...t, swap: true }, 'toy'));
+  }
   E.cw = { commandedStep, home, swap, drop, music, walk, idle, wave, begun, fun };
   const words = table;
   const STEP_WORDS = new Set(['step', 'step up', 'up', 'step down', 'down', 'step beside', 'home', 'swap', 'shadow swap', 'drop', 'ink drop']);
@@ -223,6 +234,7 @@ export function installCorvanWords(E, table) {
       return;
     }
     if (word === 'perf') { log(E.perfLine()); return; }
+    if (word === 'toy') { toy(line); return; }
     if (word === 'away') {
       const s = wordSecs(line.trim().split(/\s+/)[1], 91);
       hero.away.away = true; hero.away.awaySince = hero.clock; hero.away.maxIdle = s;
