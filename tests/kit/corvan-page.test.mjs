@@ -323,3 +323,22 @@ test('he arrives through a doorway at his start spot: hidden for 5 frames, then 
   c2.run(300);
   assert.equal(c2.hero.visible, true);
 });
+
+test('the doorways count the step\'s own frames: doorway A\'s frame is the step\'s, B\'s the step\'s less its opening frame', async () => {
+  const c = await corvan(12);
+  c.win.corvanWindows([{ id: 11, x0: 300, x1: 1100, top: TOP, bottom: 48, app: '' }]);
+  const E = c.api.engine;
+  const off = [];
+  let frames = 0;
+  E.frameHooks.push(() => {
+    const st = c.hero.stepNow;
+    if (!st) return;
+    frames += 1;
+    if (st.open.A) off.push(c.hero.doors.frameOf(st.open.A, c.hero.clock) - st.frame);
+    if (st.open.B) off.push(c.hero.doors.frameOf(st.open.B, c.hero.clock) - (st.frame - st.q.tl.bOpen));
+  });
+  c.win.corvanCommand('step up');
+  assert.ok(until(c, () => c.hero.support?.kind === 'win' && !c.hero.stepNow), tail(c));
+  assert.ok(frames > 40);
+  assert.deepEqual([...new Set(off)], [0]);
+});
