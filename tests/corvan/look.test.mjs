@@ -57,7 +57,7 @@ test('a three.js without the lights anchor is found at load: the matte step is l
   }
   const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
   const api = startHero(character, { THREE: noAnchor, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: () => 0.5 });
-  for (let i = 0; i < 100 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
+  for (let i = 0; i < 1500 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
   assert.ok(w.logs().includes('matte: the shader has no lights anchor; the matte step is skipped'), w.logs().join('\n'));
   w.win.corvanScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 });
   w.run(3000);

@@ -296,7 +296,7 @@ test('a model with no height stops the page before ready, with a log line', asyn
   }
   const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
   startHero(character, { THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: () => 0.5 });
-  for (let i = 0; i < 100 && !w.logs().some((l) => l.startsWith('model height')); i++) await new Promise((r) => setTimeout(r, 20));
+  for (let i = 0; i < 1500 && !w.logs().some((l) => l.startsWith('model height')); i++) await new Promise((r) => setTimeout(r, 20));
   w.win.corvanScreen(SCREEN);
   w.run(4000);
   assert.ok(w.logs().some((l) => /^model height -?Infinity units: the page cannot size him and stops$/.test(l)), w.logs().join('\n'));

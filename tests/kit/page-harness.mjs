@@ -79,7 +79,8 @@ export async function startPage(character, { seed = 1 } = {}) {
   const api = startHero(character, {
     THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed),
   });
-  for (let i = 0; i < 100 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
+  // Loading takes real time; under a full parallel test run it can take many seconds.
+  for (let i = 0; i < 1500 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
   const defined = Object.keys(w.win).filter((k) => !before.has(k) && typeof w.win[k] === 'function');
   return { ...w, api, hero: api.hero, defined };
 }
