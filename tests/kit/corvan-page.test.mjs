@@ -202,12 +202,23 @@ test('the Ink Drop and the Shadow Swap by their words; a plain drop under 0.5 H,
   c.win.corvanWindows([hi, lo, far]);
   c.win.corvanCommand('idle 600');
   c.run(100);
+  const shownGone = [];
+  const wheres = new Set();
+  E(c).frameHooks.push(() => {
+    const tw = c.hero.twinNow;
+    if (!tw || !tw.state) return;
+    wheres.add(tw.state.where);
+    if (tw.state.where === 'gone' && E(c).twin.boxes().length) shownGone.push(tw.f);
+  });
   c.win.corvanCommand('swap');
   assert.ok(until(c, () => c.hero.support?.id === 33 && !c.hero.stepNow, 12000), tail(c));
   assert.ok(said(c, /^shadow swap: the double rises at x \d+ top 768$/), tail(c));
   assert.ok(said(c, /^step up \(door, swap\): to window 33/), tail(c));
   assert.ok(c.hero.twinNow, 'the double lingers where he stood');
   assert.ok(until(c, () => !c.hero.twinNow, 3000));
+  assert.deepEqual([...wheres].sort(), ['at', 'gone', 'home']);
+  assert.deepEqual(shownGone, [], 'the double is hidden between its two pools');
+  assert.equal(E(c).twin.built, true);
 
   // Falls: 0.4 H onto a top below is a plain drop; 0.6 H is a step.
   for (const [drop, how] of [[0.4, 'plain'], [0.6, 'step']]) {

@@ -359,7 +359,7 @@ export function shadowTravel(E) {
       if (!stillThere) { twinEnd('the top he left went away'); return; }
     }
     if (s.done) { twinEnd(null); return; }
-    if (E.twin) E.twin.show(s);
+    if (E.twin) { if (s.where === 'gone') E.twin.hide(); else E.twin.show(s); }
   }
 
   function* runStep(q0, t, rec, emergency) {
