@@ -33,6 +33,7 @@ done
 grep 'hero-corvan: [0-9.]* perf frames:' "$log" | sed 's/^/  /' || echo "  no frame line from Corvan's page"
 grep 'hero-\(corvan\|jolter\): [0-9.]* perf: ' "$log" | sed 's/^/  /' || echo "  no perf lines from the pages"
 echo "  Corvan's moves meanwhile:"
-grep -c 'hero-corvan: [0-9.]* step \(up\|down\|beside\)' "$log" | sed 's/^/    steps: /'
-grep -c 'hero-corvan: [0-9.]* power play: ' "$log" | sed 's/^/    power plays (gathers): /'
-grep -c 'hero-corvan: [0-9.]* shadow swap: the double rises' "$log" | sed 's/^/    swaps (the double): /'
+count() { grep -c "$1" "$log" || true; }
+echo "    steps: $(count 'hero-corvan: [0-9.]* step \(up\|down\|beside\)')"
+echo "    power plays (gathers): $(count 'hero-corvan: [0-9.]* power play: .* in place')"
+echo "    swaps (the double): $(count 'hero-corvan: [0-9.]* shadow swap: the double rises')"

@@ -8,6 +8,7 @@ import { liftSaturation, matteCloth, lightsAnchorOk, chain } from './matte.js';
 import { emberMesh } from './ember.js';
 import { makeDissolve, handCrackleEdge, landCrackleEdge } from './dissolve.js';
 import { PowerFX } from './fx-family.js';
+import { makeSprites } from './travel-smoke.js';
 
 const H = PX;
 export const TWIN_INK = 0x0a0610;
@@ -43,6 +44,13 @@ export function installLook(E) {
   // ---- crackles and the gather ----
   const power = new PowerFX(E.doc, () => hero.scr);
   hero.power = power;
+  // One set of smoke sprites for the page, made now.
+  const sprites = makeSprites(E.doc);
+  const made = sprites.prebuild();
+  if (sprites.failed) log('smoke: no sprites (no canvas), gradient lobes instead');
+  else log(`smoke: ${made} sprites`);
+  power.sprites = sprites;
+  hero.doors.sprites = sprites;
   E.gather = () => power.gather(hero.pos.x, hero.pos.y, H, hero.clock);
   let crackle = null;
   E.handCrackle = () => { crackle = { k: 0, task: hero.task }; };

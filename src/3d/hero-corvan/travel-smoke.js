@@ -41,7 +41,15 @@ export function makeSprites(doc) {
       return null;
     }
   };
-  return { shape, get failed() { return failed; } };
+  // Every shape in every colour of both desks' palettes, made at once (at
+  // load), so no doorway's first frame pays for them.
+  const prebuild = () => {
+    for (const pal of [SMOKE.dark, SMOKE.light]) {
+      for (const c of Object.values(pal)) if (c) for (let v = 0; v < 3; v++) shape(v, c.join(','));
+    }
+    return cache.size;
+  };
+  return { shape, prebuild, get failed() { return failed; } };
 }
 
 function lobe(g, sprites, v, col, x, y, R, a) {
