@@ -2,7 +2,7 @@
 # Corvan's frame cost in the real program (WebKitGTK, software GL under
 # Xvfb + openbox + xcompmgr) while he lives among three xterms at different
 # heights, stepping between them with his doorways, gathers and, for a far
-# top, his double: his page's "perf frames:" line (p50 and p95 of behaviour
+# top, his double: his page's "perf frames" line (p50 and p95 of behaviour
 # step plus render per frame, with and without effects open, first half
 # against second half, so a cost that grows shows), printed beside Jolter's
 # "perf:" line from the same run.
@@ -27,10 +27,10 @@ start_group "${run_env[@]}" "$bin" >/dev/null 2>&1
 log="$work/data/com.bramble.app/logs/stage.log"
 for i in $(seq 100); do
   xdotool mousemove $((300 + i % 5)) 300
-  [ -f "$log" ] && grep -q 'hero-corvan: [0-9.]* perf frames:' "$log" && grep -q 'hero-jolter: [0-9.]* perf: ' "$log" && break
+  [ -f "$log" ] && grep -q 'hero-corvan: [0-9.]* perf frames' "$log" && grep -q 'hero-jolter: [0-9.]* perf: ' "$log" && break
   sleep 1
 done
-grep 'hero-corvan: [0-9.]* perf frames:' "$log" | sed 's/^/  /' || echo "  no frame line from Corvan's page"
+grep 'hero-corvan: [0-9.]* perf frames' "$log" | sed 's/^/  /' || echo "  no frame line from Corvan's page"
 grep 'hero-\(corvan\|jolter\): [0-9.]* perf: ' "$log" | sed 's/^/  /' || echo "  no perf lines from the pages"
 echo "  Corvan's moves meanwhile:"
 count() { grep -c "$1" "$log" || true; }

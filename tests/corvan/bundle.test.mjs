@@ -22,5 +22,5 @@ test('every module in his folder is either inlined into his page or one of the s
 test('his frame-cost line: percentiles with and without effects and by half', async () => {
   const { frameStats } = await import('../../src/3d/hero-corvan/character.js');
   const s = [...Array(10)].map((_, i) => ({ ms: i < 5 ? 1 : 3, load: i < 5 ? 0 : 4 }));
-  assert.equal(frameStats(s), 'perf frames: all p50 3.00 p95 3.00 ms (10); with effects p50 3.00 p95 3.00 ms (5); without p50 1.00 p95 1.00 ms (5); first half p50 1.00 p95 1.00 ms (5), second half p50 3.00 p95 3.00 ms (5); most effects at once 4');
+  assert.equal(frameStats(s), 'perf frames (10-60 s): all p50 3.00 p95 3.00 ms (10); with effects p50 3.00 p95 3.00 ms (5); without p50 1.00 p95 1.00 ms (5); first half p50 1.00 p95 1.00 ms (5), second half p50 3.00 p95 3.00 ms (5); most effects at once 4');
 });

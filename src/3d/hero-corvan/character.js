@@ -83,7 +83,7 @@ function setup(E) {
 }
 
 // Each frame's cost (behaviour step and render, the frame before this one)
-// with what was drawn in it; after 60 s one line of percentiles, split by
+// with what was drawn in it, from 10 s on; at 60 s one line of percentiles, split by
 // frames with and without effects and by the first and second half, so a
 // cost that grows shows.
 export function frameStats(samples) {
@@ -92,7 +92,7 @@ export function frameStats(samples) {
   const busy = samples.filter((x) => x.load > 0).map((x) => x.ms);
   const calm = samples.filter((x) => x.load === 0).map((x) => x.ms);
   const half = Math.floor(samples.length / 2);
-  return `perf frames: all ${f(samples.map((x) => x.ms))}; with effects ${f(busy)}; without ${f(calm)}; ` +
+  return `perf frames (10-60 s): all ${f(samples.map((x) => x.ms))}; with effects ${f(busy)}; without ${f(calm)}; ` +
     `first half ${f(samples.slice(0, half).map((x) => x.ms))}, second half ${f(samples.slice(half).map((x) => x.ms))}; most effects at once ${Math.max(0, ...samples.map((x) => x.load))}`;
 }
 
@@ -106,7 +106,8 @@ function corvanFrame(E) {
   return () => {
     const p = E.perf;
     if (p && !told) {
-      if (last) costs.push({ ms: p.step - last.step + (p.render - last.render), load: hero.doors.list.length + (hero.power ? hero.power.list.length : 0) + (hero.twinNow ? 1 : 0) });
+      // The first 10 s compile shaders and build the studio: left out.
+      if (last && hero.clock >= 10) costs.push({ ms: p.step - last.step + (p.render - last.render), load: hero.doors.list.length + (hero.power ? hero.power.list.length : 0) + (hero.twinNow ? 1 : 0) });
       last = { step: p.step, render: p.render };
       if (hero.clock >= 60) { told = true; E.log(frameStats(costs)); costs.length = 0; }
     }
