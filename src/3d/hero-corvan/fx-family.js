@@ -45,10 +45,11 @@ export function gatherParticles(ev, f, dark = true) {
 export const gatherBox = (ev) => [ev.x - 0.75 * ev.H, ev.x + 0.75 * ev.H, ev.top - 0.005 * ev.H, ev.top + 1.1 * ev.H];
 
 export class PowerFX {
-  constructor(doc, screen, layers = [1, 3]) {
+  constructor(doc, screen, layers = [1, 3], dpr = 1) {
     this.doc = doc && typeof doc.createElement === 'function' ? doc : null;
     this.screen = screen;
     this.layers = layers;
+    this.dpr = dpr;
     this.list = [];
     this.seed = 0;
     this.pool = [];
@@ -61,6 +62,10 @@ export class PowerFX {
     return this.layers.map((z) => {
       const c = this.doc.createElement('canvas');
       Object.assign(c.style, { position: 'fixed', left: '0', top: '0', pointerEvents: 'none', zIndex: String(z), display: 'none' });
+      // Its drawing context and a gather's size now, not on a gather's first frame.
+      c.width = Math.ceil(1.5 * 120 * this.dpr);
+      c.height = Math.ceil(1.105 * 120 * this.dpr);
+      c.getContext('2d');
       this.doc.body.appendChild(c);
       return c;
     });

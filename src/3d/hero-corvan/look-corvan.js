@@ -42,7 +42,7 @@ export function installLook(E) {
   log(`look: ${meshes} meshes, ${seen.size} materials through the chain`);
 
   // ---- crackles and the gather ----
-  const power = new PowerFX(E.doc, () => hero.scr);
+  const power = new PowerFX(E.doc, () => hero.scr, [1, 3], E.win.devicePixelRatio || 1);
   hero.power = power;
   // One set of smoke sprites for the page, made now.
   const sprites = makeSprites(E.doc);
