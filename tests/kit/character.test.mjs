@@ -36,6 +36,8 @@ for (const ch of [jolter, corvan]) {
       p.run(2000);
     }
     call('Command', 'flap');
+    // A page may answer on a later frame, once what it was busy with ends.
+    for (let i = 0; i < 50 && !p.logs().includes(unknown('flap')); i++) p.run(200);
     assert.ok(p.logs().includes(unknown('flap')), 'a word not listed is not taken');
     // A press and a drag for the grab and poll posts.
     const b = p.hero.click;

@@ -148,7 +148,7 @@ const LATER = {
     roles: ['branch', 'tagplay'],
   },
   'hero-corvan': {
-    words: ['step beside', 'drop', 'swap', 'music'],
+    words: [],
     roles: ['branch', 'tagplay', 'tagMove'],
   },
 };

@@ -126,7 +126,16 @@ export function installBody(E) {
     model.updateMatrixWorld(true);
     const box = new THREE.Box3().setFromObject(model, true);
     const hu = box.max.y - box.min.y;
-    const S = hu > 0 ? PX / hu : 1;
+    // A model with no height would be drawn infinitely large: the page stops
+    // here, before it says it is ready.
+    if (!(hu > 0)) {
+      mixer.stopAllAction();
+      E.model = null;
+      E.stopped = 'no height';
+      log(`model height ${fin(hu) ? hu.toFixed(3) : hu} units: the page cannot size him and stops`);
+      return null;
+    }
+    const S = PX / hu;
     hero.hUnits = hu;
     measure(hu);
     mixer.stopAllAction();

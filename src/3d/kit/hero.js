@@ -101,7 +101,7 @@ export function startHero(cfg, deps) {
   // ---- load ----
   (async () => {
     const main = await E.loadBody();
-    if (!main) { log(`model not loaded: ${cfg.mainFile}; the page waits without a body`); return; }
+    if (!main) { if (!E.stopped) log(`model not loaded: ${cfg.mainFile}; the page waits without a body`); return; }
     post('ready', 1);
     if (cfg.afterReady) cfg.afterReady(api);
     win.setTimeout(() => { if (!hero.started) E.begin(); }, 3000);

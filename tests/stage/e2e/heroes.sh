@@ -67,7 +67,10 @@ xdotool windowmove "$TERM_ID" 1300 150
 wait_log "$WHO: .* fall: the window jumped away" 10 || fail "$WHO did not fall when the xterm moved"
 sleep 0.2
 shot falling
-wait_log "$WHO: .* fall: landed on the floor" 10 || fail "$WHO did not land"
+# Corvan steps out of a fall that deep; Jolter drops.
+landed="$WHO: .* fall: landed on the floor"
+[ "$WHO" = hero-corvan ] && landed="$WHO: .* step down (door): to the floor .*(out of a fall: the window jumped away)"
+wait_log "$landed" 10 || fail "$WHO did not land"
 echo "PASS $WHO fell when the xterm moved away"
 
 # He walks at about 100 pt/s and rarely stands still for long: the press
