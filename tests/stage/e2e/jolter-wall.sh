@@ -51,7 +51,9 @@ eval "$(xdotool getwindowgeometry --shell "$TERM_ID")"
 echo "xterm $TERM_ID at $X,$Y size ${WIDTH}x$HEIGHT"
 
 # His ways up alternate: a wall run comes within his first two.
-wait_log "hero-jolter: .* climb: anticipate" 240 || fail "Jolter did not run up the xterm"
+# He goes to his home seat first (two to five minutes), then lives a trip of
+# his own life, where the wall run comes.
+wait_log "hero-jolter: .* climb: anticipate" 720 || fail "Jolter did not run up the xterm"
 grep "hero-jolter: .* climb: .* window $TERM_ID" "$LOG" | head -1 | sed 's/^/  /'
 for i in $(seq -w 1 14); do shot "wall-$i"; sleep 0.15; done
 wait_log "hero-jolter: .* climb: on top of window $TERM_ID" 15 || fail "Jolter did not reach the xterm's top"
