@@ -57,10 +57,12 @@ case "$C" in *bottom\ 10[67]?*) echo "PASS Corvan on the floor: $C";; *) fail "C
 xterm -geometry 80x20+500+650 -title bramble-e2e-term >/dev/null 2>&1 & pids+=($!)
 sleep 1
 TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
-wait_log "walk: .* on window $TERM_ID" 120 || fail "nobody got onto the xterm"
+# On its top: a walk or a move there, or a perch line that names it.
+ON="\(walk\|move\): .* on window $TERM_ID\|perch: window $TERM_ID"
+wait_log "$ON" 120 || fail "nobody got onto the xterm"
 sleep 1
 shot on-window
-WHO=$(grep "walk: .* on window $TERM_ID" "$LOG" | head -1 | cut -d: -f1)
+WHO=$(grep "$ON" "$LOG" | head -1 | cut -d: -f1)
 echo "PASS $WHO on the xterm's top"
 
 xdotool windowmove "$TERM_ID" 1300 150
