@@ -10,9 +10,11 @@
 // too). A loaded machine's other processes count in the wall time of a frame, not in its own.
 // Then the slowest frames one by one, with what the window did in them and the collection time
 // that fell into them. `--every-tick` makes every seat press something new on every tick, so
-// nearly every arriving frame is mispredicted.
+// nearly every arriving frame is mispredicted. `--warm N` first plays N ticks of a throwaway
+// match (step, clone, hash and view, as a window does) before the windows join, to tell what
+// the first match pays for code not yet optimised from the rest.
 //
-//   node bench/arena-live-soak.mjs [--seconds 180] [--mode relay] [--jitter 40] [--every-tick]
+//   node bench/arena-live-soak.mjs [--seconds 180] [--mode relay] [--jitter 40] [--every-tick] [--warm 0]
 import { readFileSync } from "node:fs";
 import { performance, PerformanceObserver } from "node:perf_hooks";
 import { startRig, scriptedSampler, realSim } from "../tests/arena/net/rig.mjs";
@@ -41,6 +43,23 @@ const waited = () => {
     return 0;
   }
 };
+
+const WARM = Number(arg("warm", 0));
+if (WARM > 0) {
+  const t0 = performance.now();
+  const players = KITS.slice(0, SEATS).map((kit, i) => ({ id: 900 + i, kit, team: i % 2 }));
+  let state = realSim.createMatch({ mode: MODE, seed: 77, players });
+  const keys = everyTick(99);
+  for (let t = 0; t < WARM; t++) {
+    if (realSim.result(state) !== null) state = realSim.createMatch({ mode: MODE, seed: 77 + t, players });
+    const back = realSim.clone(state);
+    realSim.step(state, players.map((p, i) => keys(i)(t)));
+    if (t % 3 === 0) state = back;
+    if (t % 30 === 0) realSim.hash(state);
+    realSim.view(state);
+  }
+  console.log(`warmed on ${WARM} ticks in ${(performance.now() - t0).toFixed(0)} ms`);
+}
 
 const clock = { now: () => performance.now(), advance() {} };
 const rig = await startRig({
