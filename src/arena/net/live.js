@@ -27,6 +27,9 @@
   // Frames this far past what the server may lead by are not kept: in-order delivery never
   // needs them, and a runaway sender must not grow the pending map without end.
   const FRAME_MARGIN = 600;
+  // Snapshots no longer needed are kept to copy the next ones into, so a window's states are
+  // not new garbage every tick; no more can be in use at once than ticks ahead of the server.
+  const SPARE_MAX = MAX_PREDICT + MAX_CATCHUP;
 
   const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
   const positive = (v, d) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? v : d);
@@ -116,6 +119,10 @@
     let C = 0;
     let V = 0;
     const snaps = new Map();
+    const spare = [];
+    // States handed out through confirmedState, which are never copied over.
+    const lent = new WeakSet();
+    const copy = typeof sim.cloneInto === "function" ? (s) => sim.cloneInto(spare.pop(), s) : (s) => sim.clone(s);
     const used = new Map();
     const pending = new Map();
     const log = [];
@@ -171,7 +178,9 @@
         return lead;
       },
       get confirmedState() {
-        return stateAtC();
+        const s = stateAtC();
+        lent.add(s);
+        return s;
       },
     };
 
@@ -236,8 +245,19 @@
       return out;
     }
 
+    function drop(t) {
+      const s = snaps.get(t);
+      if (s === undefined) return;
+      snaps.delete(t);
+      if (s !== pred && !lent.has(s) && spare.length < SPARE_MAX) spare.push(s);
+    }
+
+    function dropAll() {
+      for (const t of snaps.keys()) drop(t);
+    }
+
     function advance(t) {
-      snaps.set(t, sim.clone(pred));
+      snaps.set(t, copy(pred));
       const inputs = predicted(t);
       used.set(t, inputs);
       sim.step(pred, inputs);
@@ -314,7 +334,7 @@
           if (!sameFrame(frame, used.get(C))) {
             pred = snaps.get(C);
             for (let t = C + 1; t < V; t++) {
-              snaps.delete(t);
+              drop(t);
               used.delete(t);
             }
             sim.step(pred, frame);
@@ -331,7 +351,7 @@
         }
         if (eager) settle();
         pending.delete(C);
-        snaps.delete(C);
+        drop(C);
         used.delete(C);
         mine.delete(C - OWN_KEEP);
         log.push(frame);
@@ -364,7 +384,7 @@
     }
 
     function resimFromC() {
-      snaps.clear();
+      dropAll();
       used.clear();
       for (V = C; V < L; V++) advance(V);
     }
