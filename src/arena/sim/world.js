@@ -140,28 +140,37 @@
   const keysAt = [];
   let depth = 0;
 
-  function into(d, x) {
-    if (x === null || typeof x !== "object") return x;
-    if (d === null || typeof d !== "object" || Array.isArray(d) !== Array.isArray(x)) return clone(x);
-    depth += 1;
-    const out = Array.isArray(x) ? listInto(d, x) : recordInto(d, x);
-    depth -= 1;
-    return out;
-  }
-
-  // `d` is the caller's to spoil: where the keys part ways, what was written is dropped.
-  function recordInto(d, v) {
+  function sameKeys(d, v) {
     const ks = keysAt[depth] || (keysAt[depth] = []);
     let n = 0;
     for (const k in d) ks[n++] = k;
     let i = 0;
     for (const k in v) {
       if (k.charCodeAt(0) === 95) continue;
-      if (i >= n || ks[i] !== k) return cloneRecord(v);
+      if (i >= n || ks[i] !== k) return false;
       i++;
+    }
+    return i === n;
+  }
+
+  function into(d, x) {
+    if (x === null || typeof x !== "object") return x;
+    if (d === null || typeof d !== "object" || Array.isArray(d) !== Array.isArray(x)) return clone(x);
+    depth += 1;
+    try {
+      return Array.isArray(x) ? listInto(d, x) : recordInto(d, x);
+    } finally {
+      depth -= 1;
+    }
+  }
+
+  function recordInto(d, v) {
+    if (!sameKeys(d, v)) return cloneRecord(v);
+    for (const k in v) {
+      if (k.charCodeAt(0) === 95) continue;
       d[k] = into(d[k], v[k]);
     }
-    return i === n ? d : cloneRecord(v);
+    return d;
   }
 
   function listInto(d, v) {
