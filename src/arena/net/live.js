@@ -27,9 +27,6 @@
   // Frames this far past what the server may lead by are not kept: in-order delivery never
   // needs them, and a runaway sender must not grow the pending map without end.
   const FRAME_MARGIN = 600;
-  // Snapshots no longer needed are kept to copy the next ones into, so a window's states are
-  // not new garbage every tick; no more can be in use at once than ticks ahead of the server.
-  const SPARE_MAX = MAX_PREDICT + MAX_CATCHUP;
 
   const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
   const positive = (v, d) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? v : d);
@@ -119,10 +116,6 @@
     let C = 0;
     let V = 0;
     const snaps = new Map();
-    const spare = [];
-    // States handed out through confirmedState, which are never copied over.
-    const lent = new WeakSet();
-    const copy = typeof sim.cloneInto === "function" ? (s) => sim.cloneInto(spare.pop(), s) : (s) => sim.clone(s);
     const used = new Map();
     const pending = new Map();
     const log = [];
@@ -178,9 +171,7 @@
         return lead;
       },
       get confirmedState() {
-        const s = stateAtC();
-        lent.add(s);
-        return s;
+        return stateAtC();
       },
     };
 
@@ -245,19 +236,8 @@
       return out;
     }
 
-    function drop(t) {
-      const s = snaps.get(t);
-      if (s === undefined) return;
-      snaps.delete(t);
-      if (s !== pred && !lent.has(s) && spare.length < SPARE_MAX) spare.push(s);
-    }
-
-    function dropAll() {
-      for (const t of snaps.keys()) drop(t);
-    }
-
     function advance(t) {
-      snaps.set(t, copy(pred));
+      snaps.set(t, sim.clone(pred));
       const inputs = predicted(t);
       used.set(t, inputs);
       sim.step(pred, inputs);
@@ -334,7 +314,7 @@
           if (!sameFrame(frame, used.get(C))) {
             pred = snaps.get(C);
             for (let t = C + 1; t < V; t++) {
-              drop(t);
+              snaps.delete(t);
               used.delete(t);
             }
             sim.step(pred, frame);
@@ -351,7 +331,7 @@
         }
         if (eager) settle();
         pending.delete(C);
-        drop(C);
+        snaps.delete(C);
         used.delete(C);
         mine.delete(C - OWN_KEEP);
         log.push(frame);
@@ -384,7 +364,7 @@
     }
 
     function resimFromC() {
-      dropAll();
+      snaps.clear();
       used.clear();
       for (V = C; V < L; V++) advance(V);
     }

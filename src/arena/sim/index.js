@@ -309,7 +309,6 @@
     createMatch,
     step,
     clone: W.clone,
-    cloneInto: W.cloneInto,
     hash: W.hash,
     result,
     view,
@@ -323,4 +322,4 @@
     WORLD,
   });
 });
-0 && (module.exports = { createMatch, step, clone, cloneInto, hash, result, view, replay, encodeReplay, decodeReplay, KITS, MODES, TICKS_PER_SEC, COURSES, WORLD });
+0 && (module.exports = { createMatch, step, clone, hash, result, view, replay, encodeReplay, decodeReplay, KITS, MODES, TICKS_PER_SEC, COURSES, WORLD });

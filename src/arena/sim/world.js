@@ -134,60 +134,6 @@
     return Array.isArray(v) ? cloneList(v) : cloneRecord(v);
   }
 
-  // clone(v) built in the records and lists of `into` (an earlier copy of the same match) where
-  // their keys match in number and order, and in new ones where not: a live window copies the
-  // state every tick, and recycled copies leave the collector next to nothing to do.
-  const keysAt = [];
-  let depth = 0;
-
-  function sameKeys(d, v) {
-    const ks = keysAt[depth] || (keysAt[depth] = []);
-    let n = 0;
-    for (const k in d) ks[n++] = k;
-    let i = 0;
-    for (const k in v) {
-      if (k.charCodeAt(0) === 95) continue;
-      if (i >= n || ks[i] !== k) return false;
-      i++;
-    }
-    return i === n;
-  }
-
-  function into(d, x) {
-    if (x === null || typeof x !== "object") return x;
-    if (d === null || typeof d !== "object" || Array.isArray(d) !== Array.isArray(x)) return clone(x);
-    depth += 1;
-    try {
-      return Array.isArray(x) ? listInto(d, x) : recordInto(d, x);
-    } finally {
-      depth -= 1;
-    }
-  }
-
-  function recordInto(d, v) {
-    if (!sameKeys(d, v)) return cloneRecord(v);
-    for (const k in v) {
-      if (k.charCodeAt(0) === 95) continue;
-      d[k] = into(d[k], v[k]);
-    }
-    return d;
-  }
-
-  function listInto(d, v) {
-    const n = v.length;
-    if (d.length > n) d.length = n;
-    for (let i = 0; i < n; i++) {
-      const x = v[i];
-      if (i < d.length) d[i] = into(d[i], x);
-      else d.push(x !== null && typeof x === "object" ? clone(x) : x);
-    }
-    return d;
-  }
-
-  function cloneInto(dst, v) {
-    return dst === undefined ? clone(v) : into(dst, v);
-  }
-
   function byteIn(h, x) {
     return Math.imul(h ^ x, FNV_PRIME);
   }
@@ -283,8 +229,7 @@
     computeSegments,
     segs,
     clone,
-    cloneInto,
     hash,
   });
 });
-0 && (module.exports = { WORLD, SUB, AIR, TB, rngNext, rngInt, seedRng, clamp, computeSegments, segs, clone, cloneInto, hash });
+0 && (module.exports = { WORLD, SUB, AIR, TB, rngNext, rngInt, seedRng, clamp, computeSegments, segs, clone, hash });

@@ -1,8 +1,6 @@
 import test from "node:test";
 import assert from "node:assert/strict";
-import { rngNext, rngInt, seedRng, hash, clone, cloneInto, computeSegments, segs } from "../../../src/arena/sim/world.js";
-import Sim from "../../../src/arena/sim/index.js";
-import { scriptedFrames, FOUR } from "./fixture.mjs";
+import { rngNext, rngInt, seedRng, hash, clone, computeSegments, segs } from "../../../src/arena/sim/world.js";
 
 // Known answers worked out with arbitrary-precision arithmetic straight from the definitions
 // (P = 16777619, offset basis O = 0x811c9dc5, everything taken mod 2^32), not from this code.
@@ -83,57 +81,6 @@ test("clone copies deeply and leaves the cache keys out", () => {
   assert.deepEqual(c, { a: [1, { b: 2 }], d: null, e: "x" });
   c.a[1].b = 9;
   assert.equal(s.a[1].b, 2);
-});
-
-test("cloneInto gives clone's copy, in the old copy's records where their keys match", () => {
-  const src = () => ({ a: [1, { b: 2, _c: 3 }], r: { x: 1, y: [2, 3] }, _seg: [{ w: 0 }], e: "x" });
-  const table = [
-    // [case, the old copy, the paths whose records are kept ("" is the whole)]
-    ["same keys", { a: [0, { b: 0 }], r: { x: 0, y: [0] }, e: "" }, ["", "r", "r.y", "a", "a.1"]],
-    ["no old copy", undefined, []],
-    ["a key too many", { a: [0, { b: 0, z: 1 }], r: { x: 0, y: [], q: 0 }, e: "" }, ["", "a"]],
-    ["a key too few", { a: [0, {}], r: { y: [] }, e: "" }, ["", "a"]],
-    ["keys in another order", { r: { y: [], x: 0 }, a: [0, { b: 0 }], e: "" }, []],
-    ["a longer list", { a: [0, { b: 0 }, 7, { q: 1 }], r: { x: 0, y: [4, 5, 6] }, e: "" }, ["", "r", "r.y", "a", "a.1"]],
-    ["a list where a record was", { a: { 0: 1 }, r: [1], e: "" }, [""]],
-    ["a number where a record was", { a: 1, r: null, e: {} }, [""]],
-    ["a record where a number was", { a: [{ b: 0 }, 5], r: { x: { deep: 1 }, y: [[1]] }, e: "" }, ["", "r", "r.y", "a"]],
-  ];
-  const at = (o, path) => (path ? path.split(".").reduce((v, k) => v[k], o) : o);
-  for (const [name, dst, kept] of table) {
-    const s = src();
-    const was = dst && kept.map((p) => at(dst, p));
-    const c = cloneInto(dst, s);
-    assert.equal(JSON.stringify(c), JSON.stringify(clone(s)), name);
-    kept.forEach((p, k) => assert.equal(at(c, p), was[k], `${name}: ${p} kept`));
-    c.a[1].b = 9;
-    c.r.y.push(1);
-    assert.deepEqual(s, src(), `${name}: the source is its own`);
-  }
-});
-
-test("a state copied into an old copy steps and hashes as its clone does, in every mode", () => {
-  const seats = { perchrun: 1, raid: 2, hill: 4, relay: 4, dance: 2 };
-  for (const mode of Object.keys(Sim.MODES)) {
-    const n = seats[mode] || 1;
-    const players = FOUR.slice(0, n);
-    const frames = scriptedFrames(n, 900, 11);
-    const state = Sim.createMatch({ mode, seed: 5, players });
-    // Copies from other ticks (and other matches) stand in for a window's recycled ones.
-    const pool = [Sim.createMatch({ mode: mode === "raid" ? "dance" : "raid", seed: 1, players: FOUR.slice(0, 2) })];
-    for (let t = 0; t < frames.length; t++) {
-      const want = Sim.clone(state);
-      const got = Sim.cloneInto(pool[t % pool.length], state);
-      assert.equal(JSON.stringify(got), JSON.stringify(want), `${mode} tick ${t}`);
-      if (t % 50 === 0) {
-        Sim.step(want, frames[t]);
-        Sim.step(got, frames[t]);
-        assert.equal(Sim.hash(got), Sim.hash(want), `${mode} tick ${t}, stepped`);
-      }
-      pool[t % 7] = got;
-      Sim.step(state, frames[t]);
-    }
-  }
 });
 
 test("computeSegments cuts a top where a window in front covers its line", () => {
