@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "arena/build_settings.h"
@@ -110,7 +111,9 @@ Status open_arena_window(shell::Shell& shell, std::optional<std::string_view> qu
       run->fixture = std::move(*fixture);
       shell::Shell* s = &shell;
       spec.on_page_load = [s, run](shell::WindowId id, std::string_view) { arena_golden_inject(*s, id, *run); };
-      spec.on_title = [s](shell::WindowId id, std::string_view title) { arena_golden_collect(*s, id, title); };
+      spec.on_title = [s, run](shell::WindowId id, std::string_view title) {
+        if (auto whole = run->take_title(title)) arena_golden_collect(*s, id, *whole);
+      };
     }
   }
   auto opened = shell.open_web_window(spec);
@@ -160,8 +163,28 @@ std::string arena_golden_script(const nlohmann::json& fixture) {
          "  } catch (e) {\n"
          "    report = { ok: false, error: e && e.stack ? String(e.stack) : String(e) };\n"
          "  }\n"
-         "  document.title = '" + std::string(kGoldenTitlePrefix) + "' + JSON.stringify(report);\n"
+         // Titles lose runs of white space and anything past 1000 characters:
+         // the text goes as printable ASCII without spaces, in pieces.
+         "  const text = JSON.stringify(report).replace(/[^\\x21-\\x7e]/g,\n"
+         "    (c) => '\\\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));\n"
+         "  let at = 0;\n"
+         "  for (; at + 900 < text.length; at += 900) {\n"
+         "    document.title = '" + std::string(kGoldenPiecePrefix) + "' + text.slice(at, at + 900);\n"
+         "    await wait(50);\n"
+         "  }\n"
+         "  document.title = '" + std::string(kGoldenTitlePrefix) + "' + text.slice(at);\n"
          "})();\n";
+}
+
+std::optional<std::string> GoldenRun::take_title(std::string_view title) {
+  if (title.starts_with(kGoldenPiecePrefix)) {
+    pieces.append(title.substr(kGoldenPiecePrefix.size()));
+    return std::nullopt;
+  }
+  if (!title.starts_with(kGoldenTitlePrefix)) return std::nullopt;
+  std::string whole = std::string(kGoldenTitlePrefix) + std::exchange(pieces, {});
+  whole.append(title.substr(kGoldenTitlePrefix.size()));
+  return whole;
 }
 
 void arena_golden_inject(shell::Shell& shell, shell::WindowId window, GoldenRun& run) {

@@ -37,6 +37,9 @@ void open_arena_at_start(shell::Shell& shell);
 // ---- the golden self-test (development mode, BRAMBLE_ARENA_GOLDEN) ----
 
 inline constexpr std::string_view kGoldenTitlePrefix = "arena-golden:";
+// The web view keeps only the first 1000 characters of a title, so a longer
+// report comes in pieces: each but the last titled with this prefix.
+inline constexpr std::string_view kGoldenPiecePrefix = "arena-golden+";
 
 // The script that replays the fixture in the page and reports through the
 // title. The fixture goes in as a JSON string literal read by JSON.parse, so
@@ -47,6 +50,11 @@ std::string arena_golden_script(const nlohmann::json& fixture);
 struct GoldenRun {
   nlohmann::json fixture;
   std::atomic<bool> done{false};
+  std::string pieces;  // of a report still coming; UI thread only
+
+  // The whole report title once its last piece came; none before, and none
+  // for the page's own titles.
+  std::optional<std::string> take_title(std::string_view title);
 };
 
 // On a finished load, the first time only: evaluates the script.

@@ -327,6 +327,29 @@ TEST_F(Golden, CollectsEveryReportTitleWithTheReopenCheck) {
   EXPECT_EQ(evaluated().size(), before);
 }
 
+TEST_F(Golden, ALongReportComesInPieces) {
+  open("1", fixture(kFixture));
+  const auto id = *shell.find_window("arena");
+  const std::string plus(kGoldenPiecePrefix), colon(kGoldenTitlePrefix);
+  shell.simulate_title(id, plus + R"({"ok":true,"name":"a)");
+  shell.simulate_title(id, plus + R"(\u0020b",)");
+  EXPECT_FALSE(std::filesystem::exists(result));
+  // The page's own title between pieces changes nothing.
+  shell.simulate_title(id, "Bramble Arena");
+  ::testing::internal::CaptureStderr();
+  shell.simulate_title(id, colon + R"("rows":[]})");
+  ::testing::internal::GetCapturedStderr();
+  auto report = nlohmann::json::parse(slurp(result));
+  EXPECT_EQ(report["name"], "a b");
+  EXPECT_EQ(report["ok"], true);
+  // The next report starts afresh.
+  ::testing::internal::CaptureStderr();
+  shell.simulate_title(id, colon + R"({"ok":false})");
+  ::testing::internal::GetCapturedStderr();
+  report = nlohmann::json::parse(slurp(result));
+  EXPECT_FALSE(report.contains("name"));
+}
+
 TEST_F(Golden, AReportThatCannotBeWrittenIsSaidSo) {
   open("1", fixture(kFixture));
   const auto id = *shell.find_window("arena");
