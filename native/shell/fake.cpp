@@ -115,10 +115,40 @@ Result<WindowId> FakeShell::open_web_window(const WebWindowSpec& spec) {
   w.width = spec.width;
   w.height = spec.height;
   windows_.emplace(id, std::move(w));
-  auto range = load_hooks_.equal_range(spec.label);
-  const std::string url = windows_.at(id).url;
-  for (auto it = range.first; it != range.second; ++it) it->second(id, url);
+  simulate_page_load(id);
   return id;
+}
+
+void FakeShell::simulate_page_load(WindowId id) {
+  std::string label, url;
+  std::function<void(WindowId, std::string_view)> own;
+  {
+    std::lock_guard lock(mu_);
+    const Window* w = find(id);
+    if (w == nullptr) return;
+    label = w->spec.label;
+    url = w->url;
+    own = w->spec.on_page_load;
+  }
+  auto range = load_hooks_.equal_range(label);
+  for (auto it = range.first; it != range.second; ++it) it->second(id, url);
+  if (own) own(id, url);
+}
+
+void FakeShell::simulate_title(WindowId id, std::string_view title) {
+  std::string label;
+  std::function<void(WindowId, std::string_view)> own;
+  {
+    std::lock_guard lock(mu_);
+    const Window* w = find(id);
+    if (w == nullptr) return;
+    label = w->spec.label;
+    own = w->spec.on_title;
+  }
+  const std::string t(title);
+  auto range = title_hooks_.equal_range(label);
+  for (auto it = range.first; it != range.second; ++it) it->second(id, t);
+  if (own) own(id, t);
 }
 
 std::optional<WindowId> FakeShell::find_window(std::string_view label) const {
@@ -143,7 +173,20 @@ std::vector<std::pair<WindowId, std::string>> FakeShell::list_windows() const {
   expr;                                       \
   return ok_status();
 
-Status FakeShell::show_window(WindowId id) { FAKE_WINDOW_OP(w->visible = true) }
+Status FakeShell::show_window(WindowId id) {
+  if (show_failures_ > 0) {
+    --show_failures_;
+    return fail("show refused");
+  }
+  FAKE_WINDOW_OP(w->visible = true)
+}
+void FakeShell::simulate_minimize(WindowId id) {
+  std::lock_guard lock(mu_);
+  if (Window* w = find(id)) {
+    w->minimized = true;
+    w->focused = false;
+  }
+}
 Status FakeShell::hide_window(WindowId id) { FAKE_WINDOW_OP(w->visible = false) }
 Status FakeShell::focus_window(WindowId id) { FAKE_WINDOW_OP(w->focused = true) }
 Status FakeShell::unminimize_window(WindowId id) { FAKE_WINDOW_OP(w->minimized = false) }

@@ -41,6 +41,10 @@ class FakeShell final : public Shell {
   CommandReply simulate_page_message_from(WindowId id, std::string_view url, std::string_view message);
   // A request of the window's page for `path`, through the window's hooks.
   AssetResponse simulate_request(WindowId id, std::string_view path);
+  // The window's page finished loading again, or set a new title: its label's
+  // hooks, then its own.
+  void simulate_page_load(WindowId id);
+  void simulate_title(WindowId id, std::string_view title);
   // The user closes the window (close request, then gone).
   void simulate_user_close(WindowId id);
   // The window's event handlers get `event`, as from the desktop.
@@ -58,6 +62,10 @@ class FakeShell final : public Shell {
   int refused_exit_requests() const { return refused_exits_; }
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
   void set_cursor(std::optional<Point> p) { cursor_ = p; }
+  // The desktop minimises the window.
+  void simulate_minimize(WindowId id);
+  // The next n show_window calls fail.
+  void fail_show(int n) { show_failures_ = n; }
   // The next n click-through switches fail.
   void fail_click_through(int n) { click_through_failures_ = n; }
   const ShellOptions& options() const { return options_; }
@@ -139,6 +147,7 @@ class FakeShell final : public Shell {
   std::atomic<bool> button_down_{false};
   std::atomic<bool> idle_known_{true};
   std::atomic<int> click_through_failures_{0};
+  std::atomic<int> show_failures_{0};
   std::multimap<std::string, std::function<void(std::string_view, AssetResponse&)>> response_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> load_hooks_;
   std::multimap<std::string, std::function<void(WindowId, std::string_view)>> title_hooks_;

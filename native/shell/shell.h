@@ -93,6 +93,10 @@ struct WebWindowSpec {
   // Runs on each response of this window's page after its label's hooks;
   // held with the window, so it goes with it.
   std::function<void(std::string_view path, AssetResponse&)> on_response{};
+  // Run on each finished page load and each new title of this window, after
+  // its label's hooks; held with the window as on_response is.
+  std::function<void(WindowId, std::string_view url)> on_page_load{};
+  std::function<void(WindowId, std::string_view title)> on_title{};
 };
 
 // One response of the app origin. Hooks may change headers and body.

@@ -1,7 +1,7 @@
 // The arena window: the menu, the lobby, the Perch Run board and its ghost picks, the Season
 // page, the match screen and the results. It talks only to the arena server; nothing here
 // calls into the program. Every text that came from a server is set as text, never as markup.
-import { createArenaScene } from "./render/scene.js";
+import { createArenaScene, TEAM } from "./render/scene.js";
 
 const G = globalThis;
 const Hud = G.ArenaHud;
@@ -428,15 +428,106 @@ function drawFrame(match, alpha, opts = {}) {
   const view = lerp(match.prev.view, match.cur.view, alpha);
   const ghosts = match.cur.ghosts.map((g, i) => lerp({ players: [match.prev.ghosts[i]] }, { players: [g] }, alpha).players[0]);
   S.scene.draw(view, { ghosts, ...opts });
-  if (view) say("hud-clock", match.mode === "perch" ? Hud.formatRun(view.tick) : Hud.formatClock(view.timeLeftTicks));
+  if (view) drawHud(match, view);
 }
 
-function sample() {
-  return { b: keys.bits() };
+const ownSeat = (match) => (match.kind === "solo" ? 0 : match.session.you);
+const teamColour = (team) => TEAM[(((Number(team) || 0) % 4) + 4) % 4];
+
+// The chips, the status line and the Dance-Off lane over the drawn view.
+function drawHud(match, view) {
+  say("hud-clock", match.mode === "perch" ? Hud.formatRun(view.tick) : Hud.formatClock(view.timeLeftTicks));
+  const scores = $("hud-scores");
+  const shown = match.mode === "perch" ? [] : view.players;
+  scores.hidden = shown.length === 0;
+  scores.replaceChildren(...shown.map((p) => el("span", {}, el("i", { class: "dot", style: "background:" + teamColour(p.team) }), String(view.scores[p.id] ?? 0))));
+
+  const seat = ownSeat(match);
+  const me = view.players[seat];
+  if (me) {
+    const fill = Hud.powerFill(me.power);
+    $("hud-ring-fill").setAttribute("stroke-dashoffset", String(94.25 * (1 - fill)));
+    $("hud-ring").classList.toggle("ready", fill >= 1);
+    const pips = [];
+    for (let i = 0; i < me.drag.max; i++) pips.push(el("i", { class: i < me.drag.charges ? "pip lit" : "pip" }));
+    $("hud-pips").replaceChildren(...pips);
+  }
+  const status = view.mode === "dance" ? "" : Hud.modeStatus(view, seat);
+  say("hud-status", status);
+  $("hud-status").hidden = !status;
+  drawLane(view, seat);
 }
+
+function drawLane(view, seat) {
+  const lane = $("lane");
+  lane.hidden = view.mode !== "dance";
+  if (lane.hidden) return;
+  const screen = $("match");
+  const box = Hud.danceLaneBox(screen.clientWidth, screen.clientHeight);
+  Object.assign(lane.style, { left: box.x + "px", top: box.y + "px", width: box.w + "px", height: box.h + "px" });
+  const data = Hud.danceLane(view, seat);
+  const flash = Hud.danceFlash(view, seat);
+  const track = $("lane-track");
+  const left = box.hitX - box.trackX - Hud.LANE.hitX;
+  track.replaceChildren($("lane-hit"), ...data.beats.map((b) => el("i", {
+    class: "beat" + (b.judged ? " " + b.judged : "") + (b.next ? " next" : ""),
+    style: "left:" + (Hud.beatX(box, b.inTicks) - box.trackX - left) + "px",
+  }, b.key)));
+  const hit = $("lane-hit");
+  hit.style.background = flash && flash.alpha > 0 ? flash.colour : "";
+  hit.style.opacity = flash && flash.alpha > 0 ? String(0.5 + flash.alpha / 2) : "";
+  const combo = $("lane-combo");
+  combo.textContent = String(data.combo);
+  combo.classList.toggle("hot", data.combo >= 10);
+  const cap = $("lane-combo-cap");
+  cap.textContent = flash && flash.alpha > 0 ? flash.judged : "combo";
+  cap.style.color = flash && flash.alpha > 0 ? flash.colour : "";
+  cap.style.opacity = flash && flash.alpha > 0 ? String(flash.alpha) : "";
+  say("lane-score", Hud.grouping(data.score));
+  say("lane-best", "best " + data.best);
+}
+
+const drag = G.ArenaInput.createDrag();
+
+// One tick's input: the held keys, and the drag when there is a new one.
+function sample() {
+  const d = drag.take();
+  return d ? { b: keys.bits(), drag: d } : { b: keys.bits() };
+}
+
+function dropGrab() {
+  drag.release();
+  $("arena-canvas").classList.remove("grabbing", "refused");
+}
+
+// The pointer in world px through the letterbox of the canvas's displayed size.
+function worldPoint(e) {
+  const c = $("arena-canvas");
+  const r = c.getBoundingClientRect();
+  return G.ArenaCoords.screenToWorld(G.ArenaCoords.letterbox(r.width, r.height), e.clientX - r.left, e.clientY - r.top);
+}
+
+const running = (m) => m && !m.over && !m.paused && !m.asking && S.screen === "match" && m.prev;
+
+$("arena-canvas").addEventListener("pointerdown", (e) => {
+  const m = S.match;
+  if (!running(m) || e.button !== 0) return;
+  const p = worldPoint(e);
+  if (!p.inside) return;
+  const got = drag.press(p, m.cur.view.windows);
+  const c = $("arena-canvas");
+  c.classList.toggle("grabbing", got === "grab");
+  c.classList.toggle("refused", got === "fixed");
+  if (got === "grab") c.setPointerCapture(e.pointerId);
+});
+$("arena-canvas").addEventListener("pointermove", (e) => {
+  if (drag.grabbed >= 0) drag.move(worldPoint(e));
+});
+for (const ev of ["pointerup", "pointercancel", "lostpointercapture"]) $("arena-canvas").addEventListener(ev, dropGrab);
 
 function beginMatch(match) {
   keys.clear();
+  dropGrab();
   match.prev = match.cur = snapshot(match);
   sheet("");
   let last = performance.now();
@@ -481,6 +572,7 @@ function leaveMatch() {
   if (S.match) S.match.over = true;
   S.match = null;
   keys.clear();
+  dropGrab();
   sheet("");
   show("menu");
 }
@@ -488,7 +580,7 @@ function leaveMatch() {
 function escape() {
   const match = S.match;
   if (!match || match.over || S.screen !== "match") return;
-  if (match.kind === "solo") {
+  if (Hud.escAction(match.mode, match.kind !== "solo") === "pause" && match.loop) {
     if (match.paused) {
       match.paused = false;
       match.loop.resume();
@@ -497,6 +589,7 @@ function escape() {
     }
     match.paused = true;
     keys.clear();
+    dropGrab();
     match.loop.pause();
     sheet("Paused", { text: "Resume", go: escape }, { text: "Leave", go: leaveMatch });
     return;
@@ -506,8 +599,10 @@ function escape() {
     sheet("");
     return;
   }
+  // The match goes on while the question shows.
   match.asking = true;
   keys.clear();
+  dropGrab();
   sheet("Forfeit this match?", { text: "Keep playing", go: escape }, {
     text: "Forfeit",
     go: () => {
@@ -530,7 +625,10 @@ addEventListener("keydown", (e) => {
 addEventListener("keyup", (e) => {
   if (keys.up(e.code)) e.preventDefault();
 });
-addEventListener("blur", () => keys.clear());
+addEventListener("blur", () => {
+  keys.clear();
+  dropGrab();
+});
 
 function randomSeed() {
   const a = new Uint32Array(1);
@@ -650,6 +748,7 @@ function startPractice() {
 function endMatch(match) {
   match.over = true;
   keys.clear();
+  dropGrab();
   sheet("");
   if (S.match === match) S.match = null;
   return showResults(match);

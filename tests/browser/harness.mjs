@@ -103,8 +103,9 @@ export async function startHarness({ roots = [SRC, DIST], viewport = { width: 70
     browser,
     // A fresh context per page: its own local store. `store` is written into
     // the local store before any page script runs; `bridge: false` leaves the
-    // page without a bridge; `timeout` is each step's limit (the load included).
-    async open(pagePath, { replies, store, bridge = true, size = viewport, media, timeout = 5000 } = {}) {
+    // page without a bridge; `timeout` is each step's limit (the load included);
+    // `init(page)` runs before the page loads (a stepped clock, say).
+    async open(pagePath, { replies, store, bridge = true, size = viewport, media, timeout = 5000, init } = {}) {
       const context = await browser.newContext({ viewport: size, reducedMotion: 'reduce', ...(media || {}) });
       contexts.push(context);
       const page = await context.newPage();
@@ -120,6 +121,7 @@ export async function startHarness({ roots = [SRC, DIST], viewport = { width: 70
         }, store);
       }
       if (bridge) await page.addInitScript({ content: stubScript(replies) });
+      if (init) await init(page);
       await page.goto(base + pagePath);
       return page;
     },

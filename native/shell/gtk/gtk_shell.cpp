@@ -58,6 +58,8 @@ struct GtkWin {
   int last_w = -1, last_h = -1;
   std::vector<std::function<void(WindowEvent)>> handlers;
   std::function<void(std::string_view, AssetResponse&)> on_response;  // the spec's
+  std::function<void(WindowId, std::string_view)> on_page_load;       // the spec's
+  std::function<void(WindowId, std::string_view)> on_title;           // the spec's
 };
 
 // What a GObject signal needs to find its window again; freed with the signal.
@@ -500,6 +502,8 @@ class GtkShell final : public Shell {
     win->label = spec.label;
     win->click_through = spec.click_through;
     win->on_response = spec.on_response;
+    win->on_page_load = spec.on_page_load;
+    win->on_title = spec.on_title;
     const WindowId id = win->id;
 
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -686,9 +690,12 @@ class GtkShell final : public Shell {
       ref->shell->bridge_.forget_window(w->id);
     } else if (event == WEBKIT_LOAD_FINISHED) {
       const char* uri = webkit_web_view_get_uri(view);
+      const WindowId id = w->id;
+      auto own = w->on_page_load;
       for (auto& hook : ref->shell->hooks_for(ref->shell->load_hooks_, w->label)) {
-        hook(w->id, uri != nullptr ? uri : "");
+        hook(id, uri != nullptr ? uri : "");
       }
+      if (own) own(id, uri != nullptr ? uri : "");
     }
   }
 
@@ -697,7 +704,11 @@ class GtkShell final : public Shell {
     GtkWin* w = ref->shell->lookup(ref->id);
     if (w == nullptr) return;
     const char* t = webkit_web_view_get_title(view);
-    for (auto& hook : ref->shell->hooks_for(ref->shell->title_hooks_, w->label)) hook(w->id, t != nullptr ? t : "");
+    const WindowId id = w->id;
+    auto own = w->on_title;
+    const std::string title = t != nullptr ? t : "";
+    for (auto& hook : ref->shell->hooks_for(ref->shell->title_hooks_, w->label)) hook(id, title);
+    if (own) own(id, title);
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

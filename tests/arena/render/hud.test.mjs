@@ -89,3 +89,96 @@ test("keys go by physical code; opposite keys together give both bits", () => {
   k.clear();
   assert.equal(k.bits(), 0);
 });
+
+test("Esc pauses where nobody waits and asks to forfeit where people do; the power ring's fill", () => {
+  const esc = [
+    ["perch", false, "pause"], ["raid", true, "forfeit"], ["hill", true, "forfeit"], ["relay", true, "forfeit"],
+    ["dance", true, "forfeit"], ["dance", false, "pause"], ["mystery", true, "pause"],
+  ];
+  for (const [mode, live, want] of esc) assert.equal(Hud.escAction(mode, live), want, mode + " " + live);
+  const fill = [
+    [{ t: 0, cd: 0 }, 1], [{ t: 30, cd: 0 }, 1], [{ t: 10, cd: 30 }, 0.25], [{ t: -5, cd: 30 }, 0], [{ t: 0, cd: 30 }, 0], [undefined, 1],
+  ];
+  for (const [power, want] of fill) assert.equal(Hud.powerFill(power), want, JSON.stringify(power));
+});
+
+// A view as the simulation builds it, with the mode's extras given.
+const player = (id, team, over = {}) => ({ id, team, x: 100, y: 300, w: 40, h: 60, grounded: true, power: { t: 0, cd: 0 }, drag: { charges: 1, max: 3 }, ...over });
+
+test("the status line per mode, seconds rounded up", () => {
+  const raid = (round) => ({ mode: "raid", players: [player("a", 0), player("b", 1)], round });
+  const hillWin = { id: "7", x: 80, y: 360, w: 200, h: 100 };
+  const hill = (me, reshuffle) => ({ mode: "hill", players: [me], windows: [hillWin], hill: { windowId: "7" }, reshuffle });
+  const relay = (carrier, pause = 0) => ({
+    mode: "relay", players: [player("a", 0), player("b", 1), player("c", 1), player("d", 0)],
+    feather: { carrier }, round: { n: 2, of: 4, pauseTicks: pause }, teamScores: { 0: 3, 1: 5 },
+  });
+  const table = [
+    [raid({ n: 1, best: 3, attacker: "a", pauseTicks: 0 }), 0, "Round 1 of 3 · you attack: take the file home"],
+    [raid({ n: 1, best: 3, attacker: "a", pauseTicks: 0 }), 1, "Round 1 of 3 · you defend: tag the carrier"],
+    [raid({ n: 2, best: 3, attacker: "b", pauseTicks: 61 }), 0, "Round 2 of 3 · next round in 2 s"],
+    [hill(player("a", 0), { inTicks: 500, announced: 0 }), 0, "You hold the hill"],
+    [hill(player("a", 0, { y: 299.2 }), { inTicks: 500, announced: 0 }), 0, "You hold the hill"],
+    [hill(player("a", 0, { y: 298.5 }), { inTicks: 500, announced: 0 }), 0, "Take the gold window"],
+    [hill(player("a", 0, { y: 297 }), { inTicks: 500, announced: 0 }), 0, "Take the gold window"],
+    [hill(player("a", 0, { grounded: false }), { inTicks: 500, announced: 0 }), 0, "Take the gold window"],
+    [hill(player("a", 0, { x: 280 }), { inTicks: 500, announced: 0 }), 0, "Take the gold window"],
+    [hill(player("a", 0, { x: 500 }), { inTicks: 119, announced: 1 }), 0, "Take the gold window · stack shifts in 2 s"],
+    [relay(null), 0, "Round 2 of 4 · grab the feather · 3 to 5"],
+    [relay("a"), 0, "Round 2 of 4 · you carry the feather · 3 to 5"],
+    [relay("d"), 0, "Round 2 of 4 · your team carries it · 3 to 5"],
+    [relay("b"), 0, "Round 2 of 4 · take the feather · 3 to 5"],
+    [relay("b", 90), 1, "Round 2 of 4 · next round in 2 s · you carry the feather · 5 to 3"],
+    [{ mode: "dance", players: [player("a", 0)], dance: { a: { combo: 4, best: 9, perfect: 2 } } }, 0, "Combo 4 · best 9 · 2 perfect"],
+    [{ mode: "perchrun", players: [player("a", 0)] }, 0, ""],
+    [{ mode: "raid", players: [] }, 0, ""],
+  ];
+  for (const [view, seat, want] of table) assert.equal(Hud.modeStatus(view, seat), want, want);
+});
+
+test("the Dance-Off lane: its box on any view, the beats on it, the next one and the flash", () => {
+  const boxes = [
+    // width, height: x, y, w
+    [960, 540, 220, 72, 520], [1280, 720, 320, 72, 640], [1920, 1080, 570, 72, 780],
+    // Narrow: held to the view less its sides.
+    [400, 225, 16, 72, 368],
+    // Low: raised so its foot stays above world y 640 (128 px here), never above 4 px.
+    [1600, 180, 410, 52, 780], [1600, 100, 410, 4, 780], [1600, 250, 410, 72, 780],
+  ];
+  for (const [w, hgt, x, y, bw] of boxes) {
+    const b = Hud.danceLaneBox(w, hgt);
+    assert.deepEqual([b.x, b.y, b.w], [x, y, bw], `${w}x${hgt}`);
+  }
+  // Tall enough: at 72 exactly.
+  assert.equal(Hud.danceLaneBox(960, 540).y, 72);
+  const b = Hud.danceLaneBox(960, 540);
+  assert.equal(b.hitX, b.x + 104 + 12 + 60);
+  assert.equal(b.pxPerTick, (520 - 104 - 132 - 24 - 60 - 26) / 150);
+  assert.equal(Hud.beatX(b, 0), b.hitX);
+  assert.equal(Hud.beatX(b, 150), b.hitX + 150 * b.pxPerTick);
+  assert.deepEqual(Hud.danceLaneBox(0, 0).w, 0);
+
+  const beat = (t, move, judged) => ({ t, move, judged: { a: judged } });
+  const view = {
+    tick: 1000, players: [player("a", 0)], window: { perfect: 3, good: 7 },
+    dance: { a: { combo: 12, best: 15, score: 1234 } },
+    beats: [beat(970, 0, "perfect"), beat(985, 1, "good"), beat(994, 2, null), beat(1010, 3, null), beat(1149, 0, null), beat(1151, 1, null)],
+  };
+  const lane = Hud.danceLane(view, 0);
+  assert.deepEqual(lane.beats.map((x) => [x.inTicks, x.key, x.judged, x.next]), [
+    [-15, "→", "good", false], [-6, "↑", null, true], [10, "↓", null, false], [149, "←", null, false],
+  ]);
+  assert.deepEqual([lane.combo, lane.best, lane.score], [12, 15, 1234]);
+  assert.equal(Hud.danceNext({ beats: [{ inTicks: -8, judged: null }, { inTicks: 4, judged: null }] }, 7).inTicks, 4);
+  assert.equal(Hud.danceNext({ beats: [{ inTicks: -2, judged: "miss" }] }, 7), null);
+
+  const flash = (tick, beats) => Hud.danceFlash({ tick, players: [player("a", 0)], beats }, 0);
+  assert.deepEqual(flash(1000, [beat(990, 0, "perfect"), beat(985, 1, "good")]), { judged: "perfect", colour: "#d99a1e", alpha: 1 - 10 / 30 });
+  // A press judged a little early shows at once.
+  assert.equal(flash(1000, [beat(1005, 0, "good")]).alpha, 1);
+  assert.equal(flash(1000, [beat(1008, 0, "good")]), null);
+  // A miss fades from 7 ticks after its beat.
+  assert.equal(flash(1000, [beat(983, 2, "miss")]).alpha, 1 - 10 / 30);
+  assert.equal(flash(1100, [beat(990, 0, "perfect")]).alpha, 0);
+  assert.equal(Hud.MOVE_KEYS.join(""), "←→↑↓");
+});
