@@ -10,7 +10,7 @@ import { build } from 'esbuild';
 
 // Sources that are inlined into pages and never served: the kit and each
 // companion's character module.
-export const SOURCE_ONLY = ['3d/kit', '3d/hero-jolter/character.js', '3d/hero-corvan/character.js'];
+export const SOURCE_ONLY = ['3d/kit', '3d/hero-jolter/character.js', '3d/hero-corvan/character.js', '3d/cat-toffee/character.js', '3d/cat-toffee/cat.js', '3d/cat-toffee/climb.js', '3d/cat-toffee/moves.js', '3d/cat-toffee/fit.js'];
 
 const INLINE = /<script type="module">([\s\S]*?)<\/script>/g;
 

@@ -151,6 +151,10 @@ const LATER = {
     words: ['step beside', 'drop', 'swap', 'music'],
     roles: ['branch', 'chill', 'chase', 'tagplay', 'tagMove'],
   },
+  'cat-toffee': {
+    words: ['feed', 'water', 'follow', 'pounce', 'coat tuxedo', 'coat bw_photo', 'coat live'],
+    roles: ['branch', 'chill', 'chase', 'tagplay'],
+  },
 };
 
 for (const pet of R.roster) {

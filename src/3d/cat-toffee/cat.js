@@ -1,0 +1,603 @@
+// Toffee's body and motion: her model at her height, a clip player that
+// refuses without putting anything in a clip's place, her state, the window
+// tops she can stand on and the bounds of her motion, the task runner and the
+// basic moves, the window watcher and the frame loop with its paw lock. The
+// canvas, renderer and listener binding are the engine's (kit/canvas.js,
+// kit/listeners.js); her planner and moves are climb.js and moves.js.
+import { installCanvas } from '../kit/canvas.js';
+import { installListeners } from '../kit/listeners.js';
+import { mergeScreen, goodWindows, defaultScreen } from '../kit/rules.js';
+import { installClimb, topSegments, CAT_PX, G } from './climb.js';
+import { clipTable, boneTable, scaleModel, groundFix, PAWS, BOX_BONES } from './fit.js';
+
+export { CAT_PX, G };
+export const LIFE_YAW = Math.PI / 2 - 0.35;
+export const TILT = (8 * Math.PI) / 180;
+export const TURN_RATE = 1.6;
+export const EDGE = 0.7 * CAT_PX;
+export const PLANT = 1.5;
+export const SPEED = Object.freeze({ Walk_F_IP: 0.47, Walk_L_IP: 0.47, Walk_R_IP: 0.47, Trot_F_IP: 1.18, Crouch_F_IP: 0.394, Run_F_IP: 2.406 });
+export const MOVERS = Object.freeze(Object.keys(SPEED));
+export const GRIP = Object.freeze(['Attack_Crouch_IP', 'Attack_down', 'Attack_F']);
+export const LOOPS = new Set(['Idle_1', 'Walk_F_IP', 'Walk_L_IP', 'Walk_R_IP', 'Trot_F_IP', 'Run_F_IP', 'Crouch_F_IP', 'CrouchIdle_loop_1', 'CrouchIdle_loop_2', 'Sit_loop_1',
+  'Lie_side_loop_1', 'Lie_belly_loop_1', 'Eating', 'Drinking', 'Caress_idle', 'Caress_sit', 'Caress_lie', 'JumpAir_up', 'JumpAir_low_F', 'JumpAir_high_F']);
+const LOG_KEEP = 2000;
+
+const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); const n = s.length; return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2; };
+const f0 = (v) => Math.round(v).toString();
+
+// The window watcher's answer for a list: none, ride {dx, dy}, or fall {why}.
+export function watchWindows(support, wins) {
+  if (!support || support.kind !== 'win') return { act: 'none' };
+  const w = wins.find((v) => v.id === support.id);
+  if (!w) return { act: 'fall', why: 'the window closed' };
+  const dx = w.x0 - support.x0, dy = w.top - support.top;
+  if (Math.abs(dx) > 2.5 * CAT_PX || Math.abs(dy) > 1.5 * CAT_PX) return { act: 'fall', why: 'the window jumped away' };
+  return { act: 'ride', dx, dy, w };
+}
+
+export function startToffee(cfg, deps) {
+  const win = deps.window || window;
+  const random = deps.random || Math.random;
+  const { THREE } = deps;
+  const E = {
+    cfg, deps, THREE, win, doc: win.document, host: win.__deskHost, apart: win.apart, random,
+    rnd: (a, b) => a + (b - a) * random(),
+    pick: (...xs) => xs[Math.floor(random() * xs.length)],
+  };
+  const t0 = win.performance.now();
+  const lines = [];
+  const post = (name, v) => { try { if (E.host) E.host.post(name, v); } catch (e) { /* no stage */ } };
+  const log = (line) => {
+    const text = `${((win.performance.now() - t0) / 1000).toFixed(2)} ${line}`;
+    lines.push(text);
+    if (lines.length > LOG_KEEP) lines.splice(0, lines.length - LOG_KEEP);
+    post('log', text);
+  };
+  E.post = post;
+  E.log = log;
+  E.lines = lines;
+  win.addEventListener('error', (e) => log(`error: ${e.message} line ${e.lineno}`));
+  if (E.apart) E.apart.name = cfg.apartName;
+
+  // ---- her state ----
+  const cat = {
+    scr: defaultScreen(win.innerWidth, win.innerHeight), wins: [],
+    pos: { x: 0, y: 0 }, ride: { x: 0, y: 0 }, face: -1, yaw: -LIFE_YAW, yawTo: -LIFE_YAW, turning: false, turnScale: 1,
+    pose: 'stand', lieBelly: false, support: { kind: 'floor' }, task: null, locked: false, dt: 0, clock: 0,
+    holdFeet: false, edgeOpen: null, pawFloor: [0, 0, 0, 0], pawX: [0, 0, 0, 0], pawY: [0, 0, 0, 0], pawDown: [false, false, false, false],
+    rect: null, mouse: { x: -10000, y: -10000, t: 0, hist: [] }, idleSec: 0, started: false, errors: 0, curName: null,
+    away: { away: false }, ledgeSince: 0, lastJump: -Infinity, falls: 0, inRound: false, U: 1,
+  };
+  E.hero = cat;
+  E.cat = cat;
+  win.__toffee = cat;
+  E.perf = { step: 0, steps: 0, render: 0, draws: 0 };
+
+  installCanvas(E, deps.renderer);
+  const { holder, yawG, tilt } = E;
+
+  // The engine's canvas takes its box from these points of a body.
+  const BOX_AS = { Pelvis: 'Spine_base', Head: 'head', L_Hand: 'claw_fL', R_Hand: 'claw_fR', L_ToeBase: 'claw_bL', R_ToeBase: 'claw_bR' };
+  const tmpV = new THREE.Vector3();
+  const wpos = (n) => (E.bones && E.bones[n] ? E.bones[n].getWorldPosition(tmpV).clone() : null);
+  E.wp = (n) => wpos(BOX_AS[n] || n);
+
+  // ---- clips ----
+  const actions = new Map();
+  const fades = new Map();
+  E.act = (n) => {
+    if (!E.clips || !E.clips.has(n)) return null;
+    if (!actions.has(n)) actions.set(n, E.mixer.clipAction(E.clips.get(n)));
+    return actions.get(n);
+  };
+  const weight = (a) => (a.enabled && (a.isRunning() || a.paused) ? a.getEffectiveWeight() : 0);
+  const stopA = (a) => { a.stop(); fades.delete(a); };
+  const fadeTo = (a, from, to, d) => { a.setEffectiveWeight(from); fades.set(a, { from, to, t: 0, d }); };
+  function stepFades(dt) {
+    for (const [a, f] of fades) {
+      f.t += dt;
+      const u = Math.min(1, f.t / f.d);
+      a.setEffectiveWeight(f.from + (f.to - f.from) * u);
+      if (u >= 1) { fades.delete(a); if (f.to === 0) a.stop(); }
+    }
+  }
+  const label = () => (cat.task && cat.task.label) || '';
+  E.play = function play(n, fade = 0.3, ts = 1) {
+    if (E.climb && !E.climb.guard(n)) return 0.3;
+    const a = E.act(n);
+    if (!a) { log(`missing clip ${n}`); return 0.5; }
+    const clip = a.getClip();
+    const loop = LOOPS.has(n);
+    if (loop && cat.curName === n && weight(a) > 0 && !(fades.has(a) && fades.get(a).to === 0)) {
+      a.setEffectiveTimeScale(ts);
+      return clip.duration;
+    }
+    const hadCurrent = cat.curName !== null;
+    for (const o of actions.values()) {
+      if (o === a) continue;
+      const w = weight(o);
+      if (w <= 0) continue;
+      if (w < 0.002 || fade <= 0) stopA(o);
+      else fadeTo(o, w, 0, fade);
+    }
+    const fadingOut = fades.has(a) && fades.get(a).to === 0 && weight(a) > 0;
+    if (loop && fadingOut) {
+      a.paused = false;
+      a.setEffectiveTimeScale(ts);
+      fadeTo(a, a.getEffectiveWeight(), 1, fade);
+    } else {
+      fades.delete(a);
+      a.reset();
+      a.setLoop(loop ? THREE.LoopRepeat : THREE.LoopOnce, Infinity);
+      a.clampWhenFinished = !loop;
+      a.enabled = true;
+      a.setEffectiveTimeScale(ts);
+      a.play();
+      if (hadCurrent && fade > 0) fadeTo(a, 0, 1, fade);
+      else a.setEffectiveWeight(1);
+    }
+    cat.curName = n;
+    log(`clip ${n}  [${label()}] climb ${E.climb ? E.climb.state : 'none'} pose ${cat.pose} at ${f0(cat.pos.x)},${f0(cat.pos.y)}`);
+    return clip.duration;
+  };
+  const running = (names) => names.some((n) => { const a = actions.get(n); return a && a.isRunning() && a.getEffectiveWeight() > 0.05; });
+  E.moving = () => running(MOVERS);
+  E.gripping = () => running(GRIP);
+
+  // ---- tasks ----
+  E.wait = function* wait(t) {
+    let s = 0;
+    while (s < t) { yield; s += cat.dt; }
+  };
+  E.footHeld = function* footHeld(t) {
+    cat.holdFeet = true;
+    yield* E.wait(t);
+    yield;
+    cat.holdFeet = false;
+  };
+  E.once = function* once(n, fade = 0.3) {
+    const d = E.play(n, fade);
+    yield* E.wait(Math.max(0.05, d - Math.min(fade, 0.25)));
+  };
+  E.postPoll = () => post('poll', cat.support.kind === 'win' || (E.climb && E.climb.state !== 'none'));
+  E.run = function run(gen, lbl) {
+    if (E.climb) E.climb.cleanup();
+    gen.label = lbl ?? gen.label ?? '';
+    cat.task = gen;
+    cat.locked = false;
+    cat.turning = false;
+    cat.holdFeet = false;
+    E.postPoll();
+  };
+
+  // ---- surfaces and bounds ----
+  E.topSegments = () => topSegments(cat.wins, cat.scr);
+  E.winById = (id) => cat.wins.find((w) => w.id === id) || null;
+  E.floorBounds = () => [cat.scr.left + 0.95 * CAT_PX, cat.scr.right - 0.95 * CAT_PX];
+  E.curSeg = () => {
+    if (cat.support.kind !== 'win') return null;
+    const x = cat.pos.x;
+    return E.topSegments().find((s) => s.id === cat.support.id && x >= s.a + 0.2 * CAT_PX && x <= s.b - 0.2 * CAT_PX) || null;
+  };
+  E.rawBounds = () => {
+    if (cat.support.kind !== 'win') return E.floorBounds();
+    const s = E.curSeg();
+    return s ? [s.a + 0.8 * CAT_PX, s.b - 0.8 * CAT_PX] : [cat.pos.x, cat.pos.x];
+  };
+  E.bounds = () => (E.climb && E.climb.bounds ? E.climb.bounds.slice() : E.rawBounds());
+  E.moveBounds = () => {
+    if (cat.support.kind !== 'win') {
+      const b = [cat.scr.left + EDGE, cat.scr.right - EDGE];
+      const eo = cat.edgeOpen;
+      if (eo && eo.task === cat.task) { if (eo.side < 0) b[0] -= 3 * CAT_PX; else b[1] += 3 * CAT_PX; }
+      return b;
+    }
+    const s = E.curSeg();
+    return s ? [s.a + 0.5 * CAT_PX, s.b - 0.5 * CAT_PX] : [cat.pos.x, cat.pos.x];
+  };
+  E.groundY = () => {
+    if (cat.support.kind !== 'win') return cat.scr.floor;
+    const w = E.winById(cat.support.id);
+    return w ? w.top : cat.pos.y;
+  };
+  E.roomAhead = () => { const b = E.moveBounds(); return cat.face > 0 ? b[1] - cat.pos.x : cat.pos.x - b[0]; };
+
+  // ---- basic moves ----
+  const startingUp = () => ['Sit_start', 'Lie_side_start'].some((n) => cat.curName === n && actions.get(n) && actions.get(n).time < 0.2);
+  E.toStand = function* toStand() {
+    if ((cat.pose === 'sit' || (cat.pose === 'lie' && !cat.lieBelly)) && startingUp()) {
+      cat.pose = 'stand';
+      E.play('Idle_1', 0.2);
+      yield* E.wait(0.2);
+      return;
+    }
+    if (cat.pose === 'lie' && cat.lieBelly) { yield* E.once('Trans_LieBelly_Sit'); cat.pose = 'sit'; cat.lieBelly = false; }
+    if (cat.pose === 'lie') { yield* E.once('Lie_side_end'); cat.pose = 'stand'; }
+    if (cat.pose === 'sit') { yield* E.once('Sit_end'); cat.pose = 'stand'; }
+    if (cat.pose === 'crouch') { yield* E.once('CrouchIdle_end'); cat.pose = 'stand'; }
+  };
+  const settled = () => {
+    const i = actions.get('Idle_1');
+    if (cat.curName !== 'Idle_1' || !i || fades.has(i)) return false;
+    for (const [n, a] of actions) if (n !== 'Idle_1' && weight(a) >= 0.02) return false;
+    return true;
+  };
+  E.crouchIn = function* crouchIn() {
+    if (cat.pose === 'stand' && !settled()) {
+      if (cat.curName !== 'Idle_1') E.play('Idle_1', 0.3);
+      let t = 0;
+      while (t < 0.6 && !settled()) { yield; t += cat.dt; }
+    }
+    const calm = settled();
+    cat.pose = 'crouch';
+    yield* E.once('CrouchIdle_start', calm ? 0.08 : 0.3);
+  };
+  E.halt = function* halt(n = 'Idle_1') {
+    if (E.moving()) { E.play(n, 0.3); yield* E.wait(0.3); } else if (cat.pose === 'stand' && cat.curName !== n) E.play(n, 0.3);
+  };
+  E.turnTo = function* turnTo(f) {
+    if (cat.face === f) return;
+    yield* E.toStand();
+    const to = f * LIFE_YAW;
+    const ts = cat.inRound ? 2 : 1;
+    cat.turnScale = ts;
+    E.play(to < cat.yaw ? 'Walk_R_IP' : 'Walk_L_IP', ts === 2 ? 0.25 : 0.45, ts);
+    cat.turning = true;
+    cat.yawTo = to;
+    while (Math.abs(cat.yaw - to) > 0.01) yield;
+    cat.turning = false;
+    cat.face = f;
+    log(`turned to face ${f > 0 ? 'right' : 'left'} at x ${f0(cat.pos.x)}`);
+  };
+  E.walkTo = function* walkTo(tx, gait = 'Walk_F_IP', until = null) {
+    const [lo0, hi0] = E.bounds();
+    const [mlo, mhi] = E.moveBounds();
+    let mark;
+    if (cat.pos.x < mlo - 8 || cat.pos.x > mhi + 8) mark = clamp(cat.pos.x, mlo, mhi);
+    else {
+      const lo = Math.max(lo0, mlo), hi = Math.min(hi0, mhi);
+      mark = lo <= hi ? clamp(tx, lo, hi) : cat.pos.x;
+    }
+    if (Math.abs(mark - cat.pos.x) <= 6) return;
+    yield* E.toStand();
+    const side = Math.sign(mark - cat.pos.x) || cat.face;
+    const wasTurning = cat.face !== side;
+    yield* E.turnTo(side);
+    E.play(gait, wasTurning ? 0.5 : 0.3);
+    let best = (mark - cat.pos.x) * cat.face, bestT = cat.clock;
+    for (;;) {
+      yield;
+      if (until && until()) break;
+      const remaining = (mark - cat.pos.x) * cat.face;
+      const a = actions.get(cat.curName);
+      const v = SPEED[cat.curName] ? SPEED[cat.curName] * cat.U * Math.abs(Math.sin(cat.yaw)) * (a ? a.getEffectiveTimeScale() : 1) : 0;
+      if (remaining <= (v * 0.3) / 2 + 1) break;
+      if (remaining < best - 0.5) { best = remaining; bestT = cat.clock; }
+      else if (cat.clock - bestT > 1) {
+        log(`walk: held at x ${f0(cat.pos.x)}, ${f0(remaining)} short of ${f0(mark)}; ends`);
+        break;
+      }
+    }
+    yield* E.halt();
+  };
+  E.goTo = E.walkTo;
+
+  // ---- drop and fall ----
+  E.drop = function* drop(D) {
+    const h = Math.max(0, cat.pos.y - cat.scr.floor);
+    const T = Math.sqrt((2 * h) / G);
+    const [air, land] = E.climb.fallClips();
+    log(`drop: from ${f0(cat.pos.x)},${f0(cat.pos.y)} to the floor`);
+    cat.support = { kind: 'floor' };
+    cat.pose = 'air';
+    cat.lieBelly = false;
+    post('poll', false);
+    E.play(air, 0.2);
+    const x0 = cat.pos.x, y0 = cat.pos.y;
+    const [lo, hi] = E.floorBounds();
+    let t = 0;
+    while (t < T) {
+      yield;
+      t = Math.min(T, t + cat.dt);
+      cat.pos.x = clamp(x0 + (cat.face * D * cat.U * t) / T, lo, hi);
+      cat.pos.y = Math.max(cat.scr.floor, y0 - (G * t * t) / 2);
+    }
+    cat.pos.y = cat.scr.floor;
+    cat.pose = 'stand';
+    yield* E.once(land, 0.08);
+    cat.locked = false;
+    log(`down: landed on the floor at x ${f0(cat.pos.x)}`);
+  };
+  E.fall = function fall(why) {
+    cat.falls += 1;
+    E.run((function* falling() {
+      log(`fall: ${why}`);
+      cat.locked = true;
+      if (why === 'the window closed' && E.climb.bail) {
+        cat.lieBelly = false;
+        yield* E.climb.bail(cat.face);
+      } else yield* E.drop(0.3);
+      E.play('Idle_3', 0.3);
+    })(), 'fall');
+  };
+
+  // ---- the window watcher ----
+  let coveredSaid = false;
+  E.onWindows = (list) => {
+    const ws = goodWindows(list);
+    if (!ws) return;
+    cat.wins = ws;
+    if (!cat.started || cat.pose === 'air' || (E.climb && E.climb.inAir())) return;
+    const r = watchWindows(cat.support, ws);
+    if (r.act === 'fall') { E.fall(r.why); return; }
+    if (r.act !== 'ride') return;
+    cat.pos.x += r.dx;
+    cat.pos.y += r.dy;
+    cat.ride.x -= r.dx;
+    cat.ride.y -= r.dy;
+    cat.support = { ...cat.support, x0: r.w.x0, top: r.w.top };
+    if (!E.curSeg()) {
+      if (E.chillOn && E.chillOn()) {
+        if (!coveredSaid) log(`chill: her seat on window ${cat.support.id} is covered by another window; she stays up`);
+        coveredSaid = true;
+      } else E.fall('nothing left under its paws');
+    } else coveredSaid = false;
+  };
+  E.refreshSegs = () => {};
+
+  // ---- the frame ----
+  const v3 = new THREE.Vector3();
+  const holderLocal = (b) => yawG.worldToLocal(b.getWorldPosition(v3));
+  E.placeHolder = () => {
+    holder.position.set(cat.pos.x + cat.ride.x, cat.pos.y + cat.ride.y + 2, 0);
+    holder.updateMatrixWorld(true);
+  };
+  function pawLock(dt) {
+    const bones = E.bones;
+    if (cat.pose === 'air' || E.climb.inAir()) { cat.pawDown = [false, false, false, false]; return; }
+    const lock = cat.turning || E.moving() || cat.holdFeet;
+    const grip = !lock && E.gripping();
+    let sum = 0, n = 0, lift = 0;
+    const slides = [];
+    PAWS.forEach((p, i) => {
+      const b = bones[p];
+      if (!b) return;
+      const wx = b.getWorldPosition(v3).x - cat.ride.x;
+      const y = holderLocal(b).y;
+      const down = y < cat.pawFloor[i] + PLANT;
+      if (down && cat.pawDown[i]) {
+        if (lock) { sum += wx - cat.pawX[i]; n += 1; } else if (grip) slides.push(wx - cat.pawX[i]);
+      }
+      if (grip) lift = Math.max(lift, cat.pawFloor[i] - y);
+      cat.pawX[i] = wx;
+      cat.pawY[i] = y;
+      cat.pawDown[i] = down;
+    });
+    const xb = cat.pos.x;
+    if (grip && slides.length) cat.pos.x -= median(slides);
+    if (lock) {
+      if (n) cat.pos.x -= sum / n;
+      else {
+        let v = 0;
+        for (const m of MOVERS) { const a = actions.get(m); if (a && a.isRunning()) v += SPEED[m] * a.getEffectiveWeight() * a.getEffectiveTimeScale(); }
+        cat.pos.x += Math.sin(cat.yaw) * v * cat.U * dt;
+      }
+    }
+    if (lock || grip) {
+      const [lo, hi] = E.moveBounds();
+      cat.pos.x = clamp(cat.pos.x, Math.min(lo, xb), Math.max(hi, xb));
+    }
+    const moved = cat.pos.x - xb;
+    for (let i = 0; i < 4; i++) cat.pawX[i] += moved;
+    cat.pos.y = E.groundY();
+    E.placeHolder();
+    if (lift > 0) {
+      holder.position.y += lift * Math.cos(TILT);
+      holder.position.z += lift * Math.sin(TILT);
+      holder.updateMatrixWorld(true);
+    }
+  }
+  E.pawLock = pawLock;
+  function bodyBox() {
+    const xs = [], ys = [];
+    for (const n of BOX_BONES) { const p = wpos(n); if (p) { xs.push(p.x); ys.push(p.y); } }
+    if (!xs.length) return;
+    cat.rect = [Math.min(...xs) - 0.12 * CAT_PX, Math.max(...xs) + 0.12 * CAT_PX, Math.min(...ys) - 0.05 * CAT_PX, Math.max(...ys) + 0.2 * CAT_PX];
+  }
+  function taskFrame() {
+    const t = cat.task;
+    if (!t) return;
+    let r;
+    try { r = t.next(); } catch (e) {
+      if (cat.task === t) E.run(E.life(), 'life');
+      throw e;
+    }
+    if (r.done && cat.task === t) E.run(E.life(), 'life');
+  }
+  let rectT = 0;
+  function step(dt) {
+    cat.dt = dt;
+    cat.clock += dt;
+    taskFrame();
+    if (cat.turning) {
+      const d = cat.yawTo - cat.yaw, m = TURN_RATE * cat.turnScale * dt;
+      cat.yaw += clamp(d, -m, m);
+    } else {
+      cat.yawTo = cat.face * LIFE_YAW;
+      cat.yaw += (cat.yawTo - cat.yaw) * Math.min(1, 6 * dt);
+    }
+    yawG.rotation.y = E.climb.yawFor(cat.yaw);
+    E.climb.applyBody();
+    const k = Math.pow(0.002, dt);
+    cat.ride.x *= k;
+    cat.ride.y *= k;
+    E.placeHolder();
+    stepFades(dt);
+    E.mixer.update(dt);
+    holder.updateMatrixWorld(true);
+    pawLock(dt);
+    E.climb.afterFrame();
+    holder.updateMatrixWorld(true);
+    bodyBox();
+    E.fit();
+    rectT += dt;
+    if (rectT >= 0.1 && cat.rect) {
+      rectT = Math.min(rectT - 0.1, 0.1);
+      post('rect', cat.rect);
+      if (E.apart) E.apart.mine(cat.rect, cat.pos.x, cat.pos.y);
+    }
+  }
+  E.step = step;
+  let lastFrame = 0, lastErr = -Infinity;
+  function frame() {
+    const begin = win.performance.now();
+    const dt = Math.min(0.1, (begin - lastFrame) / 1000);
+    lastFrame = begin;
+    try {
+      step(dt);
+      E.perf.step += win.performance.now() - begin;
+      E.perf.steps += 1;
+      E.draw();
+    } catch (e) {
+      cat.errors += 1;
+      if (begin - lastErr >= 5000) {
+        lastErr = begin;
+        const stack = String(e && e.stack ? e.stack : '').split('\n').slice(0, 2).join(' | ');
+        log(`error in a frame (${cat.errors} so far): ${e && e.message ? e.message : e} ${stack}`);
+      }
+    }
+    const fps = cat.away.away ? 20 : 30;
+    win.setTimeout(frame, Math.max(1, 1000 / fps - (win.performance.now() - begin)));
+  }
+
+  // ---- the character's traits ----
+  const { travel, falls, life } = cfg.traits;
+  if (falls) falls(E);
+  const lived = life(E);
+  E.life = lived.life;
+
+  // ---- start ----
+  function pawFloors() {
+    const per = [];
+    const low = [Infinity, Infinity, Infinity, Infinity];
+    const hp = holder.position.clone();
+    holder.position.set(0, 0, 0);
+    const yaw0 = yawG.rotation.y;
+    holder.updateMatrixWorld(true);
+    for (const m of MOVERS) {
+      const clip = E.clips.get(m);
+      if (!clip) continue;
+      E.mixer.stopAllAction();
+      const a = E.act(m);
+      a.reset();
+      a.setLoop(THREE.LoopRepeat, Infinity);
+      a.setEffectiveWeight(1);
+      a.setEffectiveTimeScale(1);
+      a.play();
+      const h = [Infinity, Infinity, Infinity, Infinity];
+      for (let i = 0; i < 48; i++) {
+        E.mixer.setTime((clip.duration * i) / 48);
+        holder.updateMatrixWorld(true);
+        PAWS.forEach((p, j) => { if (E.bones[p]) h[j] = Math.min(h[j], holderLocal(E.bones[p]).y); });
+      }
+      h.forEach((v, j) => { low[j] = Math.min(low[j], v); });
+      per.push(`${m} ${h.map((v) => v.toFixed(1)).join(' ')}`);
+    }
+    E.mixer.stopAllAction();
+    for (const a of actions.values()) fades.delete(a);
+    holder.position.copy(hp);
+    yawG.rotation.y = yaw0;
+    cat.pawFloor = low.map((v) => (Number.isFinite(v) ? v : 0));
+    log(`paw floor ${per.join(', ')}`);
+  }
+  E.begin = () => {
+    if (cat.started) return;
+    cat.started = true;
+    const [lo, hi] = E.floorBounds();
+    cat.pos = { x: clamp(0.4 * cat.scr.w, lo, hi), y: cat.scr.floor };
+    cat.support = { kind: 'floor' };
+    // her holder is the engine's three groups: the fix is made with all of them unturned
+    const turned = [tilt.rotation.x, yawG.rotation.y];
+    tilt.rotation.x = 0;
+    yawG.rotation.y = 0;
+    const low = groundFix(THREE, { model: E.model, holder, mixer: E.mixer, clips: E.clips, bones: E.bones });
+    [tilt.rotation.x, yawG.rotation.y] = turned;
+    log(`ground fix ${low.toFixed(2)}`);
+    E.climb.setup();
+    pawFloors();
+    cat.curName = null;
+    E.play('Idle_1', 0);
+    E.run(E.life(), 'life');
+    lastFrame = win.performance.now();
+    log(`started: screen ${cat.scr.w}x${cat.scr.h} floor ${cat.scr.floor} menu ${cat.scr.menu} scale ${cat.U.toFixed(1)}`);
+    frame();
+  };
+
+  // ---- listeners ----
+  E.release = () => {};
+  E.command = (line) => E.onCommand(line);
+  E.handlers = {
+    screen(s) {
+      const before = cat.scr;
+      cat.scr = mergeScreen(cat.scr, s);
+      if (!cat.started && E.model && E.ready) E.begin();
+      else if (cat.started && cat.support.kind === 'floor' && before.floor !== cat.scr.floor) cat.pos.y = cat.scr.floor;
+      cat.screenSeen = true;
+    },
+    pointer(x, y) {
+      if (!Number.isFinite(x) || !Number.isFinite(y)) return;
+      const m = cat.mouse;
+      if (Math.abs(x - m.x) + Math.abs(y - m.y) > 2) m.t = cat.clock;
+      m.x = x; m.y = y;
+      m.hist.push([cat.clock, x, y]);
+      while (m.hist.length && m.hist[0][0] < cat.clock - 1.5) m.hist.shift();
+    },
+    idle(s) { if (Number.isFinite(s)) cat.idleSec = s; },
+  };
+  installListeners(E);
+  E.travel = travel ? travel(E) : null;
+  E.onCommand = cfg.command ? (line) => cfg.command(E, line) : () => {};
+
+  const api = { cat, hero: cat, log, post, lines, engine: E, play: E.play, run: E.run };
+
+  // ---- load ----
+  (async () => {
+    await deps.MeshoptDecoder.ready;
+    const loader = new deps.GLTFLoader();
+    loader.setMeshoptDecoder(deps.MeshoptDecoder);
+    let gltf;
+    try { gltf = await loader.loadAsync(cfg.mainFile); } catch (e) {
+      log(`model not loaded: ${cfg.mainFile} (${e && e.message ? e.message : e}); the page waits without a body`);
+      return;
+    }
+    const model = gltf.scene;
+    const sized = scaleModel(THREE, model);
+    if (!sized) { log(`model not loaded: ${cfg.mainFile} has no height; the page stops before ready`); return; }
+    cat.U = sized.U;
+    E.model = model;
+    E.bones = boneTable(model);
+    E.clips = clipTable(gltf.animations);
+    yawG.add(model);
+    E.mixer = new THREE.AnimationMixer(model);
+    const S = {
+      THREE, CAT_PX, G, LIFE_YAW, TILT, U: cat.U, log, post, model, holder, tilt, yawG, mixer: E.mixer, bones: E.bones, random,
+      clip: (n) => E.clips.get(n), act: E.act, apart: E.apart,
+      play: E.play, once: E.once, wait: E.wait, walkTo: E.walkTo, turnTo: E.turnTo, halt: E.halt, toStand: E.toStand, drop: E.drop,
+      floorBounds: E.floorBounds, topSegments: E.topSegments, winById: E.winById, rawBounds: E.rawBounds, curSeg: E.curSeg,
+      wins: () => cat.wins, scr: () => cat.scr, pos: () => cat.pos, face: () => cat.face, pose: () => cat.pose, support: () => cat.support,
+      task: () => cat.task, rect: () => cat.rect, clock: () => cat.clock, dt: () => cat.dt, cat, E,
+      setFace: (f) => { cat.face = f; }, setPose: (p) => { cat.pose = p; }, setSupport: (s) => { cat.support = s; },
+      setLocked: (v) => { cat.locked = v; }, setLedge: (t) => { cat.ledgeSince = t; },
+    };
+    E.climb = installClimb(S);
+    E.climb.runOk = () => cat.inRound;
+    E.ready = true;
+    post('ready', 1);
+    if (cat.screenSeen) E.begin();
+    win.setTimeout(() => { if (!cat.started) E.begin(); }, 2500);
+  })().catch((e) => log(`error: load failed: ${e && e.message ? e.message : e}`));
+
+  return api;
+}
