@@ -163,3 +163,102 @@ test('a model whose height is 0 stops the page before ready, with a log line and
   assert.deepEqual(w.posts.filter((p) => p[0] === 'ready'), []);
   assert.deepEqual(w.logs(), ['model not loaded: catsimple_fur.glb has no height; the page stops before ready']);
 });
+
+// Runs until the task with this label is over (at most ms).
+function until(c, label, ms = 15000) {
+  for (let t = 0; t < ms && c.hero.task && c.hero.task.label === label; t += 50) c.run(50);
+}
+const clipsIn = (lines) => lines.filter((l) => l.startsWith('clip ')).map((l) => l.split(' ')[1]);
+
+test('her moves: a leap up from the floor and top to top by its air clip, a squash on a hard landing, the jump down the menu asks for', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  c.win.catWindows([win(11, 1000, 1600, 500)]);
+  let n = c.logs().length;
+  c.win.catCommand('climb');
+  until(c, 'climb');
+  let lines = since(c, n);
+  assert.deepEqual([hero.support.kind, hero.support.id, hero.pos.y, hero.pose], ['win', 11, 500, 'stand'], lines.join('\n'));
+  assert.ok(lines.some((l) => /^leap: landed on window 11 at x \d+: air 0\.\d\d s, apex \d+, impact \d+ pt\/s$/.test(l)));
+  const used = clipsIn(lines);
+  assert.ok(used.includes('JumpStart_F_IP') && used.includes('JumpAir_up_F') && used.includes('JumpLand_Place'), used.join());
+  assert.equal(E.climb.state, 'none');
+  assert.equal(hero.locked, false);
+  assert.deepEqual(c.posts.filter((p) => p[0] === 'poll').at(-1), ['poll', true]);
+  // top to top: a rise of 0.6 of her height is a level leap, one more point is a rising one
+  for (const [rise, clip] of [[60, 'JumpAir_horiz'], [61, 'JumpAir_up_F']]) {
+    const from = win(21, 300, 900, 400), to = win(22, 1100, 1700, 400 + rise);
+    onWindow(c, from, 600);
+    c.win.catWindows([from, to]);
+    const plan = E.climb.leapTargets().find((p) => p.id === 22);
+    assert.ok(plan, `a leap to a top ${rise} pt higher`);
+    n = c.logs().length;
+    E.run(E.climb.up(plan), 'test');
+    until(c, 'test');
+    assert.ok(clipsIn(since(c, n)).includes(clip), `${rise}: ${clipsIn(since(c, n)).join()}`);
+    assert.equal(hero.support.id, 22);
+  }
+  // a hard landing on a lower top squashes her, never past the cap
+  const high = win(31, 200, 800, 900), low = win(32, 1100, 1800, 200);
+  onWindow(c, high, 500);
+  c.win.catWindows([high, low]);
+  const down = E.climb.leapTargets().find((p) => p.id === 32) || E.climb.jumpPlan();
+  assert.ok(down, 'a way onto the low top');
+  let sq = 1;
+  E.run(down.kind === 'jump' ? E.climb.down(down) : E.climb.up(down), 'test');
+  for (let t = 0; t < 15000 && hero.task.label === 'test'; t += 20) { c.run(20); sq = Math.min(sq, E.climb.sqz); }
+  assert.equal(hero.support.id, 32);
+  assert.ok(sq < 1 && sq >= 1 - 0.12 * 1.75 - 1e-9, `squash ${sq}`);
+  // the menu's way down: a jump to the floor, front paws first
+  n = c.logs().length;
+  c.win.catCommand('down');
+  until(c, 'down');
+  lines = since(c, n);
+  assert.deepEqual([hero.support.kind, Math.round(hero.pos.y)], ['floor', 48], lines.join('\n'));
+  assert.ok(lines.some((l) => /^down: down, jump direct to the floor$/.test(l)), lines.join('\n'));
+  assert.ok(clipsIn(lines).includes('JumpLand_F_IP'));
+});
+
+test('before the spring a failed check ends the move where she stands; on the lip it drops her, a small move of the window she follows', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  // the target closes while she walks to the take-off
+  const w = win(11, 1200, 1700, 500);
+  c.win.catWindows([w]);
+  const plan = E.climb.pickGap();
+  let n = c.logs().length;
+  E.run(E.climb.up(plan), 'test');
+  c.run(300);
+  c.win.catWindows([]);
+  until(c, 'test');
+  let lines = since(c, n);
+  assert.ok(lines.includes('climb: leap ended: gone before take-off: a window closed'), lines.join('\n'));
+  assert.ok(!clipsIn(lines).some((k) => k.startsWith('Jump')), 'no spring');
+  assert.deepEqual([hero.support.kind, hero.pose], ['floor', 'stand']);
+  // a window over the whole floor: the catch on its lip
+  const wall = win(12, 0, 1920, 600);
+  for (const [move, ok] of [[30, true], [41, false], [null, false]]) {
+    c.hold();
+    Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 900, y: 48 }, pose: 'stand' });
+    c.win.catWindows([wall]);
+    const p = E.climb.pickGap();
+    assert.equal(p.kind, 'front');
+    n = c.logs().length;
+    E.run(E.climb.up(p), 'test');
+    for (let t = 0; t < 15000 && !E.climb.clinging; t += 20) c.run(20);
+    assert.ok(E.climb.clinging, 'hangs on the lip');
+    c.run(200);
+    c.win.catWindows(move === null ? [] : [{ ...wall, top: wall.top + move }]);
+    until(c, 'test');
+    lines = since(c, n);
+    if (ok) {
+      assert.ok(lines.some((l) => /^catch: pulled over onto window 12/.test(l)), lines.join('\n'));
+      assert.deepEqual([hero.support.kind, hero.pos.y], ['win', 630]);
+    } else {
+      const why = move === null ? 'the window closed' : 'the window moved away';
+      assert.ok(lines.includes(`climb: front ended: dropped: ${why}`), lines.join('\n'));
+      assert.ok(clipsIn(lines).includes('JumpAir_high_F'), 'the drop with the jump clips');
+      assert.deepEqual([hero.support.kind, Math.round(hero.pos.y)], ['floor', 48]);
+    }
+  }
+});
