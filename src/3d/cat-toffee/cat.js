@@ -456,7 +456,7 @@ export function startToffee(cfg, deps) {
     const dt = Math.min(0.1, (begin - lastFrame) / 1000);
     lastFrame = begin;
     try {
-      step(dt);
+      E.step(dt);
       E.perf.step += win.performance.now() - begin;
       E.perf.steps += 1;
       E.draw();

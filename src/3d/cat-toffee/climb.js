@@ -91,14 +91,31 @@ export function flightMaths(hf, screenH) {
     }
     return top + SKIN;
   }
+  // furTop(...) <= screenH, stopping at the first sample over it
+  function fits(y0, y1, T, clip) {
+    if (apexOf(y0, y1, T) + high(clip) + SKIN <= screenH) return true;
+    const v = (y1 - y0 + (G * T * T) / 2) / T;
+    // only samples where the arc is within the clip's highest head room of the top can be over it
+    const c = screenH - high(clip) - SKIN - y0;
+    const disc = v * v - 2 * G * c;
+    if (disc < 0) return true;
+    const r = Math.sqrt(disc);
+    const n = Math.ceil(T * 240);
+    const i0 = Math.max(0, Math.floor(((v - r) / G) * 240)), i1 = Math.min(n, Math.ceil(((v + r) / G) * 240));
+    for (let i = i0; i <= i1; i++) {
+      const t = Math.min(T, i / 240);
+      if (y0 + v * t - (G * t * t) / 2 + room(clip, t) + SKIN > screenH) return false;
+    }
+    return true;
+  }
   function ceilFit(y0, y1, T, clip) {
     const lo = tApex(y0, y1, Math.max(y0, y1));
-    if (apexOf(y0, y1, T) + high(clip) + SKIN <= screenH || furTop(y0, y1, T, clip) <= screenH) return T;
-    if (T <= lo || furTop(y0, y1, lo, clip) > screenH) return Math.min(T, lo);
+    if (fits(y0, y1, T, clip)) return T;
+    if (T <= lo || !fits(y0, y1, lo, clip)) return Math.min(T, lo);
     let a = lo, b = T;
     for (let i = 0; i < 30 && b - a >= 0.0001; i++) {
       const m = (a + b) / 2;
-      if (furTop(y0, y1, m, clip) <= screenH) a = m; else b = m;
+      if (fits(y0, y1, m, clip)) a = m; else b = m;
     }
     return a;
   }
@@ -119,6 +136,7 @@ export function flightMaths(hf, screenH) {
 }
 
 // ---- window clearance ---------------------------------------------------------
+const OUTSIDE = 'outside';
 export const insideWin = (w, x, y) => x > w.x0 + SKIN && x < w.x1 - SKIN && y > w.bottom && y < w.top - SKIN;
 
 // The outlines of a band table for one direction: rising, then falling.
@@ -129,7 +147,8 @@ export function outlines(table, dir) {
       o.push([dir * (a + SKIN), y], [dir * (a + SKIN), y + 10], [dir * (b - SKIN), y], [dir * (b - SKIN), y + 10]);
     }
   }
-  return { up, down, top: table[table.length - 1][0] + 10 + SKIN, ext: table.reduce((e, r) => [Math.min(e[0], r[1] - SKIN), Math.max(e[1], r[2] + SKIN)], [Infinity, -Infinity]) };
+  const bx = (pts) => pts.reduce((b, [dx, dy]) => [Math.min(b[0], dx), Math.max(b[1], dx), Math.min(b[2], dy), Math.max(b[3], dy)], [Infinity, -Infinity, Infinity, -Infinity]);
+  return { up, down, boxes: [bx(up), bx(down)], top: table[table.length - 1][0] + 10 + SKIN, ext: table.reduce((e, r) => [Math.min(e[0], r[1] - SKIN), Math.max(e[1], r[2] + SKIN)], [Infinity, -Infinity]) };
 }
 const OUT = new Map();
 const outlineOf = (table, dir) => {
@@ -161,20 +180,31 @@ export function flightClear(p, wins, opt) {
     && w.x1 > xa && w.x0 < xb && w.top > lo && w.bottom < apexY + o.top);
   if (!near.length) return { ok: true };
   const inAt = (w, x, y) => insideWin(w, x, y) || insideWin(w, x, y + 1);
-  const marks = near.map((w) => [o.up.map(([dx, dy]) => inAt(w, x0 + dx, y0 + Math.max(0, dy))), o.down.map(([dx, dy]) => inAt(w, x0 + dx, y0 + Math.max(0, dy)))]);
+  // each point's inside mark, from take-off; made only when a window is first near the outline
+  const takeOff = (w) => [o.up.map(([dx, dy]) => inAt(w, x0 + dx, y0 + Math.max(0, dy))), o.down.map(([dx, dy]) => inAt(w, x0 + dx, y0 + Math.max(0, dy)))];
+  const marks = near.map(() => null);
   const times = [];
   for (let t = 1 / 60; t < T; t += 1 / 60) times.push(t);
   times.push(T);
   const ta = vy / G;
   for (let k = 1; k <= 4; k++) if (ta + k / 240 > 0 && ta + k / 240 < T) times.push(ta + k / 240);
   times.sort((a, b) => a - b);
+  const boxes = o.boxes;
   for (const t of times) {
     const cx = x0 + ((x1 - x0) * t) / T;
     const cy = y0 + vy * t - (G * t * t) / 2;
     const rising = vy - G * t > 0;
     const pts = rising ? o.up : o.down;
+    const ob = boxes[rising ? 0 : 1];
     for (let i = 0; i < near.length; i++) {
       const w = near[i];
+      // the whole outline clear of the window's inside: every point is outside
+      if (cx + ob[1] <= w.x0 + SKIN || cx + ob[0] >= w.x1 - SKIN || Math.max(cy + ob[3], rising ? y0 : y1) <= w.bottom || Math.max(cy + ob[2], rising ? y0 : y1) >= w.top - SKIN) {
+        marks[i] = OUTSIDE;
+        continue;
+      }
+      if (marks[i] === null) marks[i] = takeOff(w);
+      else if (marks[i] === OUTSIDE) marks[i] = [o.up.map(() => false), o.down.map(() => false)];
       const m = marks[i][rising ? 0 : 1];
       for (let j = 0; j < pts.length; j++) {
         let y = cy + pts[j][1];
@@ -224,7 +254,12 @@ export function installClimb(S) {
   const wins = () => S.wins();
   const scr = () => S.scr();
   const fb = () => S.floorBounds();
-  const maths = () => flightMaths(M.hf, scr().h);
+  let mathsOf = null;
+  const maths = () => {
+    const h = scr().h;
+    if (!mathsOf || mathsOf.hf !== M.hf || mathsOf.h !== h) mathsOf = { hf: M.hf, h, m: flightMaths(M.hf, h) };
+    return mathsOf.m;
+  };
   let poses = null;
   const pitchOf = new Map();
 
@@ -426,8 +461,11 @@ export function installClimb(S) {
   };
   const arcClear = (p, skip, noBackdrop = false) => flightClear(p, wins(), { table: LEAP_REACH, head: LEAP_HF, skip, noBackdrop, scr: scr() }).ok;
   const pathClear = (p) => flightClear(p, wins(), { table: JREACH, head: JREACH[JREACH.length - 1][0] + 10, scr: scr() }).ok;
+  // The planned spot first: most arcs that fail, fail from there.
+  const DRIFTS = [0];
+  for (let d = DRIFT_STEP; d <= DRIFT; d += DRIFT_STEP) DRIFTS.push(d, -d);
   function clearAround(ox, y0, lx, y1, lip, skip, front = false) {
-    for (let d = -DRIFT; d <= DRIFT; d += DRIFT_STEP) if (!arcClear(leapPath(ox + d, y0, lx, y1, lip, front), skip)) return false;
+    for (const d of DRIFTS) if (!arcClear(leapPath(ox + d, y0, lx, y1, lip, front), skip)) return false;
     return true;
   }
   function besideSide(ox, y0, dir) {
@@ -597,8 +635,8 @@ export function installClimb(S) {
               lx += dir * n * 0.4 * CAT_PX;
               if (aim && (lx - ox) * dir < 0.8 * CAT_PX) continue;
               if (!inRange(lx, s, 0.8 * CAT_PX)) continue;
-              if (!clearAround(ox, mine.top, lx, s.top, lip, null)) continue;
               if (!landFree(lx, s.top, !!aim)) continue;
+              if (!clearAround(ox, mine.top, lx, s.top, lip, null)) continue;
               if (!petsClearAt(leapPath(ox, mine.top, lx, s.top, lip), !!aim)) continue;
               found = leapPlan(s, ox, mine.top, lx, lip, dir, mine);
               break;

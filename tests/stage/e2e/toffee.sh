@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Toffee on the real stage under Xvfb + openbox + xcompmgr: she stands on the
+# floor, leaps onto an xterm's top by herself and jumps down when the xterm
+# closes under her. Screenshots of each step go to <artifacts>; look at them.
+#
+#   tests/stage/e2e/toffee.sh <bramble binary> <artifacts dir> [display number]
+# The display is the first free number from the one given (90) on. The run
+# has a network namespace of its own (isolated.sh).
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/../../e2e/common.sh"
+isolate "$@"
+BIN=$(realpath "$1")
+OUT=$(realpath -m "$2")
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+pids=()
+cleanup() { teardown "$WORK"; }
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+new_display "${3:-90}" 1920x1080x24
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL no X display $DISPLAY"; exit 1; }
+export HOME="$WORK"
+in_home "$WORK"
+start_group "${run_env[@]}" "$BIN" >"$OUT/program.log" 2>&1
+LOG="$WORK/data/com.bramble.app/logs/stage.log"
+
+# A user at the desk: the pointer moves now and then, so nobody is "away".
+jiggle() { xdotool mousemove $((100 + $1 % 7)) 100; }
+fail() { echo "FAIL $1"; [ -f "$LOG" ] && cp "$LOG" "$OUT/stage.log"; exit 1; }
+wait_log() { # pattern seconds
+  n=0
+  while [ $n -lt $(($2 * 2)) ]; do
+    jiggle $n
+    if [ -f "$LOG" ] && grep -q -- "$1" "$LOG"; then return 0; fi
+    sleep 0.5; n=$((n + 1))
+  done
+  return 1
+}
+shot() { import -window root "$OUT/$1.png"; }
+# Where her coat is in a screenshot (orange, toffee-find.mjs).
+where() { node "$HERE/toffee-find.mjs" "$OUT/$1.png" | grep "^t "; }
+
+nobody() { if grep -q "cat-toffee: .*model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
+wait_log "cat-toffee: .* started: screen" 30 || fail "Toffee did not start$(nobody)"
+sleep 2
+shot floor
+T=$(where floor) || true
+case "$T" in *bottom\ 10[67]?*) echo "PASS Toffee on the floor: $T";; *) fail "Toffee not on the floor: $T";; esac
+
+xterm -geometry 80x20+700+650 -title bramble-e2e-term >/dev/null 2>&1 & XT=$!
+pids+=($XT)
+sleep 1
+TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
+wait_log "cat-toffee: .* \(leap: landed on\|catch: pulled over onto\) window $TERM_ID" 90 || fail "Toffee did not get onto the xterm"
+sleep 1.5
+shot on-window
+T=$(where on-window) || true
+# the xterm's top is 650 px down (its frame a little higher)
+case "$T" in *bottom\ 6[0-5]?*) echo "PASS Toffee on the xterm's top: $T";; *) fail "Toffee not on the xterm's top: $T";; esac
+
+kill "$XT"
+wait_log "cat-toffee: .* fall: the window closed" 10 || fail "Toffee did not notice the xterm closing"
+sleep 0.25
+shot jumping
+wait_log "cat-toffee: .* jump: landed on the floor" 10 || fail "Toffee did not land"
+sleep 1
+shot landed
+T=$(where landed) || true
+case "$T" in *bottom\ 10[67]?*) echo "PASS Toffee jumped down when the xterm closed: $T";; *) fail "Toffee not back on the floor: $T";; esac
+cp "$LOG" "$OUT/stage.log"
