@@ -157,6 +157,29 @@ const outlineOf = (table, dir) => {
   return OUT.get(k);
 };
 
+// No take-off across a window's side: the window whose side stands inside
+// her standing outline, or null.
+function sideAt(x0, y0, dir, wins, o, head, skip) {
+  const sx0 = x0 + (dir > 0 ? o.ext[0] : -o.ext[1]), sx1 = x0 + (dir > 0 ? o.ext[1] : -o.ext[0]);
+  for (const w of wins) {
+    if (w.id === skip || w.id === PLANK_ID) continue;
+    if (!(w.bottom < y0 + head && w.top > y0 + SKIN)) continue;
+    if ((w.x0 + SKIN > sx0 && w.x0 + SKIN < sx1) || (w.x1 - SKIN > sx0 && w.x1 - SKIN < sx1)) return w.id;
+  }
+  return null;
+}
+// The side test of one window list, kept per take-off (it does not depend on
+// where the flight lands).
+export function sideTest(wins, table, head, skip) {
+  const o1 = outlineOf(table, 1), o2 = outlineOf(table, -1);
+  const memo = new Map();
+  return (x0, y0, dir) => {
+    const k = `${x0}|${y0}|${dir}`;
+    if (!memo.has(k)) memo.set(k, sideAt(x0, y0, dir, wins, dir > 0 ? o1 : o2, head, skip));
+    return memo.get(k);
+  };
+}
+
 // A flight (x linear in time, y ballistic from vy) against the windows.
 // opt: {table, head (reach over her origin), skip (id), noBackdrop, scr}.
 export function flightClear(p, wins, opt) {
@@ -168,13 +191,8 @@ export function flightClear(p, wins, opt) {
   const lo = Math.min(y0, y1), xa = Math.min(x0, x1) - CAT_PX, xb = Math.max(x0, x1) + CAT_PX;
   const scrW = opt.scr ? opt.scr.w : Infinity;
   const head = opt.head ?? LEAP_HF;
-  // No take-off across a window's side.
-  const sx0 = x0 + (dir > 0 ? o.ext[0] : -o.ext[1]), sx1 = x0 + (dir > 0 ? o.ext[1] : -o.ext[0]);
-  for (const w of wins) {
-    if (w.id === opt.skip || w.id === PLANK_ID) continue;
-    if (!(w.bottom < y0 + head && w.top > y0 + SKIN)) continue;
-    for (const s of [w.x0 + SKIN, w.x1 - SKIN]) if (s > sx0 && s < sx1) return { ok: false, why: 'side', id: w.id };
-  }
+  const side = opt.sides ? opt.sides(x0, y0, dir) : sideAt(x0, y0, dir, wins, o, head, opt.skip);
+  if (side !== null) return { ok: false, why: 'side', id: side };
   const near = wins.filter((w) => w.id !== opt.skip && w.id !== PLANK_ID
     && !(opt.noBackdrop && w.x0 <= 1 && w.x1 >= scrW - 1)
     && w.x1 > xa && w.x0 < xb && w.top > lo && w.bottom < apexY + o.top);
@@ -459,12 +477,23 @@ export function installClimb(S) {
     const T = maths().leapTime(x0, y0, x1, y1, lip, front);
     return { x0, y0, x1, y1, T, vy: (y1 - y0 + (G * T * T) / 2) / T };
   };
-  const arcClear = (p, skip, noBackdrop = false) => flightClear(p, wins(), { table: LEAP_REACH, head: LEAP_HF, skip, noBackdrop, scr: scr() }).ok;
+  // one side test per window list and skipped window
+  let sidesFor = { wins: null, by: new Map() };
+  const sides = (skip) => {
+    const ws = wins();
+    if (sidesFor.wins !== ws) sidesFor = { wins: ws, by: new Map() };
+    const k = skip ?? 'none';
+    if (!sidesFor.by.has(k)) sidesFor.by.set(k, sideTest(ws, LEAP_REACH, LEAP_HF, skip));
+    return sidesFor.by.get(k);
+  };
+  const arcClear = (p, skip, noBackdrop = false) => flightClear(p, wins(), { table: LEAP_REACH, head: LEAP_HF, skip, noBackdrop, scr: scr(), sides: sides(skip) }).ok;
   const pathClear = (p) => flightClear(p, wins(), { table: JREACH, head: JREACH[JREACH.length - 1][0] + 10, scr: scr() }).ok;
   // The planned spot first: most arcs that fail, fail from there.
   const DRIFTS = [0];
   for (let d = DRIFT_STEP; d <= DRIFT; d += DRIFT_STEP) DRIFTS.push(d, -d);
   function clearAround(ox, y0, lx, y1, lip, skip, front = false) {
+    const side = sides(skip), dir = lx >= ox ? 1 : -1;
+    for (const d of DRIFTS) if (side(ox + d, y0, dir) !== null) return false;
     for (const d of DRIFTS) if (!arcClear(leapPath(ox + d, y0, lx, y1, lip, front), skip)) return false;
     return true;
   }
