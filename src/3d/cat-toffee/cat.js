@@ -473,10 +473,7 @@ export function startToffee(cfg, deps) {
   }
 
   // ---- the character's traits ----
-  const { travel, falls, life } = cfg.traits;
-  if (falls) falls(E);
-  const lived = life(E);
-  E.life = lived.life;
+  E.life = cfg.traits.life(E).life;
 
   // ---- start ----
   function pawFloors() {
@@ -557,7 +554,6 @@ export function startToffee(cfg, deps) {
     idle(s) { if (Number.isFinite(s)) cat.idleSec = s; },
   };
   installListeners(E);
-  E.travel = travel ? travel(E) : null;
   E.onCommand = cfg.command ? (line) => cfg.command(E, line) : () => {};
 
   const api = { cat, hero: cat, log, post, lines, engine: E, play: E.play, run: E.run };

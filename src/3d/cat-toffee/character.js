@@ -2,7 +2,7 @@
 // clip player, paw lock and frame loop are cat.js; her planner and moves
 // climb.js and moves.js. Her page's module script starts her.
 import { defineCharacter } from '../kit/character.js';
-import { startToffee, CAT_PX } from './cat.js';
+import { startToffee } from './cat.js';
 
 // What she does by herself for now: she stands and looks about, and takes the
 // planner's way up from the floor, a leap to a higher top, or her window's
@@ -87,6 +87,5 @@ export const character = defineCharacter({
     scene.add(d);
   },
   traits: { life: catLife },
-  height: CAT_PX,
   engine: startToffee,
 });

@@ -51,7 +51,6 @@ export const HF_FLAT = { JumpAir_horiz: [83.8], JumpAir_up_F: [105.1], JumpAir_u
 export const AIR_CLIPS = ['JumpAir_horiz', 'JumpAir_up_F', 'JumpAir_up', 'JumpAir_low_F'];
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const fin = (v) => typeof v === 'number' && Number.isFinite(v);
 export const smooth = (k) => { const u = clamp(k, 0, 1); return u * u * (3 - 2 * u); };
 
 // ---- flight times -------------------------------------------------------------
@@ -305,7 +304,6 @@ export function installClimb(S) {
   M.fallClips = () => (JUMP_STATES.includes(M.state) ? ['JumpAir_high_F', 'JumpLand'] : ['CrouchIdle_loop_1', 'CrouchIdle_end']);
 
   // ---- set-up: her measures from her own clips ----
-  const V = (THREE) => new THREE.Vector3();
   function sample(name, t) {
     const { mixer, THREE } = S;
     const clip = S.clip(name);
@@ -323,7 +321,7 @@ export function installClimb(S) {
     S.holder.updateMatrixWorld(true);
     const inv = S.holder.matrixWorld.clone().invert();
     const out = {};
-    for (const [n, b] of Object.entries(S.bones)) out[n] = b.getWorldPosition(V(THREE)).applyMatrix4(inv);
+    for (const [n, b] of Object.entries(S.bones)) out[n] = b.getWorldPosition(new THREE.Vector3()).applyMatrix4(inv);
     return out;
   }
   const PAWS = ['claw_fL', 'claw_fR', 'claw_bL', 'claw_bR'];
@@ -395,10 +393,8 @@ export function installClimb(S) {
   };
   // A point of a sampled pose as the screen sees it, turned by pitch q about
   // x, then by (TILT, f LIFE_YAW, 0).
-  const e = { q: null, m: null };
   function proj(p, f, q) {
     const { THREE } = S;
-    e.m ||= new THREE.Matrix4();
     const v = new THREE.Vector3(p.x, p.y, p.z);
     v.applyAxisAngle(new THREE.Vector3(1, 0, 0), q);
     v.applyEuler(new THREE.Euler(S.TILT, f * S.LIFE_YAW, 0, 'XYZ'));

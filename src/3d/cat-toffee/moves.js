@@ -4,7 +4,7 @@
 // from a closing window and the hop over a pet. Each move is checked every
 // frame: before the spring a failed check ends it where she stands, in the
 // air it becomes a drop to the floor.
-import { CAT_PX, G, LIPS, FRONT_FWD, smooth, JUMP_STATES, leapClip } from './climb.js';
+import { CAT_PX, G, LIPS, FRONT_FWD, smooth, leapClip } from './climb.js';
 
 export const IMPACT_JUMP = 1406;
 export const IMPACT_LEAP = 850;
@@ -519,5 +519,4 @@ export function flyMoves(S, M) {
     if (cat.support.kind === 'win') { log(`${who}: still up on a window`); return false; }
     return true;
   };
-  M.JUMP_STATES = JUMP_STATES;
 }
