@@ -77,6 +77,13 @@ export function startToffee(cfg, deps) {
 
   installCanvas(E, deps.renderer);
   const { holder, yawG, tilt } = E;
+  // Her own timings, told once after 60 s of frames: step and render per frame.
+  const took = { step: [], render: [], told: false };
+  const keep = (xs, v) => { xs.push(v); if (xs.length > 1800) xs.shift(); };
+  const render = E.renderer.render.bind(E.renderer);
+  E.renderer.render = (scene, camera) => { const r0 = win.performance.now(); render(scene, camera); keep(took.render, win.performance.now() - r0); };
+  const pct = (xs, p) => { if (!xs.length) return 0; const v = [...xs].sort((a, b) => a - b); return v[Math.min(v.length - 1, Math.floor(p * v.length))]; };
+  E.perfLine = () => `perf: ${E.perf.steps} frames, step p50 ${pct(took.step, 0.5).toFixed(2)} p95 ${pct(took.step, 0.95).toFixed(2)} ms, render p50 ${pct(took.render, 0.5).toFixed(2)} p95 ${pct(took.render, 0.95).toFixed(2)} ms per frame, ${E.perf.draws} drawn, ${cat.errors} errors`;
 
   // The engine's canvas takes its box from these points of a body.
   const BOX_AS = { Pelvis: 'Spine_base', Head: 'head', L_Hand: 'claw_fL', R_Hand: 'claw_fR', L_ToeBase: 'claw_bL', R_ToeBase: 'claw_bR' };
@@ -459,6 +466,7 @@ export function startToffee(cfg, deps) {
       E.step(dt);
       E.perf.step += win.performance.now() - begin;
       E.perf.steps += 1;
+      keep(took.step, win.performance.now() - begin);
       E.draw();
     } catch (e) {
       cat.errors += 1;
@@ -468,6 +476,7 @@ export function startToffee(cfg, deps) {
         log(`error in a frame (${cat.errors} so far): ${e && e.message ? e.message : e} ${stack}`);
       }
     }
+    if (!took.told && cat.clock >= 60) { took.told = true; log(E.perfLine()); }
     const fps = cat.away.away ? 20 : 30;
     win.setTimeout(frame, Math.max(1, 1000 / fps - (win.performance.now() - begin)));
   }

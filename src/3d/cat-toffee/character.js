@@ -58,6 +58,7 @@ function command(E, line) {
   if (typeof line !== 'string') return;
   E.log(`command ${line}`);
   const word = line.trim();
+  if (word === 'perf') { E.log(E.perfLine()); return; }
   if (word === 'state') {
     const c = E.cat;
     E.log(`state: support ${c.support.kind}${c.support.id !== undefined ? ` ${c.support.id}` : ''}, pose ${c.pose}, clip ${c.curName}, climb ${E.climb ? E.climb.state : 'none'}, x ${Math.round(c.pos.x)} y ${Math.round(c.pos.y)}`);
