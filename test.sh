@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs every test: native
 # (CTest), page logic (node --test) and end to end on a private X display with
-# a window manager and a compositor.
+# a window manager and a compositor; then the native tests and the end-to-end
+# starts under AddressSanitizer and UBSan, the threaded ones under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh --test
@@ -32,4 +34,6 @@ if [ ${#node_tests[@]} -gt 0 ]; then
 fi
 # A bounded fuzzing run over what a page can send to stage_post.
 tests/fuzz/run.sh 20 || status=1
+# The native tests and the program's starts again under the sanitizers.
+tests/sanitizers.sh || status=1
 exit $status

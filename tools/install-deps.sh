@@ -8,12 +8,12 @@ packages=(
   build-essential cmake pkg-config nodejs npm
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
-  libx11-dev libxss-dev libxext-dev libxrandr-dev libxcb1-dev libxcb-screensaver0-dev
+  libx11-dev libxss-dev libxext-dev libxrandr-dev libxcb1-dev libxcb-screensaver0-dev libegl-dev libgles-dev libxdamage-dev
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     googletest libgtest-dev xvfb xauth openbox xcompmgr xterm wmctrl xdotool x11-utils imagemagick
-    dbus-x11 libgl1-mesa-dri mesa-utils minisign openssl chromium clang libclang-rt-14-dev trayer xpenguins
+    dbus-x11 libgl1-mesa-dri mesa-utils minisign openssl chromium clang libclang-rt-14-dev trayer tint2 xpenguins xsnow
   )
 fi
 

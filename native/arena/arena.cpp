@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "arena/build_settings.h"
@@ -77,12 +76,9 @@ Status open_arena_window(shell::Shell& shell, std::optional<std::string_view> qu
   spec.height = 720;
   spec.min_width = 960;
   spec.min_height = 540;
-  // Hooks are kept per label, so once per shell is enough for every reopening.
-  static std::set<const shell::Shell*> hooked;
-  if (hooked.insert(&shell).second) {
-    shell.on_navigation("arena", [](shell::WindowId, std::string_view url) { return shell::is_app_url(url); });
-    shell.on_resource_response("arena", [](std::string_view, shell::AssetResponse& r) { arena_csp_hook(r); });
-  }
+  // The window holds its own hook; the shell keeps every window on the app's
+  // pages.
+  spec.on_response = [](std::string_view, shell::AssetResponse& r) { arena_csp_hook(r); };
   auto opened = shell.open_web_window(spec);
   if (!opened) return fail(opened.error());
   return ok_status();

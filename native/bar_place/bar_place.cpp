@@ -15,8 +15,11 @@ std::atomic<bool> drag_running{false};
 std::atomic<std::uint64_t> drag_generation{0};
 std::atomic<bool> layout_watch_started{false};
 
-std::mutex timing_mu;
-BarTiming timing_value;
+// The watcher threads never end and read these until the process is gone,
+// so they are never destroyed: static destructors at exit must not free them
+// under a thread.
+std::mutex& timing_mu = *new std::mutex;
+BarTiming& timing_value = *new BarTiming;
 
 BarTiming timing() {
   std::lock_guard lock(timing_mu);
@@ -32,7 +35,7 @@ struct LayoutCache {
   std::mutex mu;
   std::vector<MonitorRect> monitors;
 };
-LayoutCache layout_cache;
+LayoutCache& layout_cache = *new LayoutCache;
 
 std::optional<shell::Rect> outer_rect(shell::Shell& shell, shell::WindowId w) {
   auto r = shell.window_frame_rect(w);

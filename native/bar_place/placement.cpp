@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/files.h"
+#include "shell/json.h"
 #include "shell/numbers.h"
 
 namespace bramble::bar_place {
@@ -123,8 +124,9 @@ std::optional<PointF> read_saved_centre(const std::filesystem::path& file) {
   if (!in) return std::nullopt;
   std::stringstream ss;
   ss << in.rdbuf();
-  auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (!j.is_object()) return std::nullopt;
+  auto parsed = shell::parse_json(ss.str());
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& j = *parsed;
   auto num = [&](const char* k) -> std::optional<double> {
     auto it = j.find(k);
     if (it == j.end() || !it->is_number()) return std::nullopt;

@@ -207,6 +207,11 @@ Status XdgAutostartStore::add(std::string_view name, std::string_view text) {
   if (!folder_) return fail("no autostart folder");
   // A desktop entry is UTF-8 text; a path that is not cannot be written as one.
   if (!overlay::is_valid_utf8(text)) return fail("not UTF-8 text: " + std::string(text));
+  // A % in the program's path is written %% as the entry format asks, but
+  // GLib looks for the program before it expands that and finds none, so the
+  // session would never start it: say so rather than write a dead entry.
+  if (auto program = first_exec_argument(text); program && program->find('%') != std::string::npos)
+    return fail("an autostart entry cannot start a program whose path holds a %: " + *program);
   std::error_code ec;
   std::filesystem::create_directories(*folder_, ec);
   if (ec) return fail(folder_->string() + ": " + ec.message());

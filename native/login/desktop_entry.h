@@ -39,6 +39,7 @@ class XdgAutostartStore final : public LoginItemStore {
   explicit XdgAutostartStore(std::optional<std::filesystem::path> folder);
 
   Result<std::optional<std::string>> query(std::string_view name) override;
+  // Refuses a program path holding %, which the session could not start.
   Status add(std::string_view name, std::string_view text) override;
   Status remove(std::string_view name) override;
 

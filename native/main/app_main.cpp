@@ -97,8 +97,13 @@ int app_main() {
   }
   add_updater_settings(*config, updates::kUpdatePublicKey1);
 
-  // One copy at a time: the presence server, or a quiet end when another
-  // copy answers on its port.
+  // One copy at a time: first the lock on our per-user folders, which no
+  // other process can hold for us, then the presence server, or a quiet end
+  // when another copy answers on its port.
+  const auto lock = overlay::take_copy_lock();
+  if (lock.state == overlay::CopyLock::other_copy) return 0;
+  if (lock.state == overlay::CopyLock::unavailable)
+    std::fprintf(stderr, "single-copy lock not taken: %s\n", lock.error.c_str());
   overlay::loopback_starting.store(true);
   if (auto listener = overlay::bind_loopback_listener(); listener) {
     (void)overlay::start_overlay_thread(std::move(*listener));

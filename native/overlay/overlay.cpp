@@ -5,10 +5,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "overlay/text.h"
+#include "shell/paths.h"
 #include "shell/text.h"
 
 namespace bramble::overlay {
@@ -166,6 +170,20 @@ std::string answer_head(const Answer& a) {
   return head;
 }
 
+// A connection over the cap still learns that a copy runs here: the starting
+// answer's head, sent without waiting for the request so that the accept
+// loop never blocks on a client. The write side is shut first so the head
+// arrives before any reset that closing over an unread request may cause.
+void refuse_busy(int fd) {
+  const std::string head = answer_head({404, "Not Found", ""});
+  (void)send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  shutdown(fd, SHUT_WR);
+  char drain[512];
+  while (recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+  }
+  close(fd);
+}
+
 // The one connection thread's whole life: serve, close, uncount.
 void run_connection(int fd, std::uint16_t port, ServerOptions options) {
   serve_loopback_connection(fd, port, options);
@@ -266,7 +284,7 @@ void accept_loopback_connections(Listener listener, ServerOptions options) {
     }
     if (loopback_connections.fetch_add(1) >= kMaxConnections) {
       loopback_connections.fetch_sub(1);
-      close(fd);
+      refuse_busy(fd);
       continue;
     }
     try {
@@ -305,9 +323,13 @@ bool has_presence_header(std::string_view answer) {
   return false;
 }
 
-bool probe_running_instance(std::uint16_t port, std::chrono::milliseconds limit) {
+namespace {
+
+enum class ProbeOutcome { found, not_found, silent };
+
+ProbeOutcome probe_once(std::uint16_t port, std::chrono::milliseconds limit) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return ProbeOutcome::not_found;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -318,24 +340,28 @@ bool probe_running_instance(std::uint16_t port, std::chrono::milliseconds limit)
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EINPROGRESS) return false;
+    if (errno != EINPROGRESS) return ProbeOutcome::not_found;
     pollfd p{fd, POLLOUT, 0};
     int r;
     do {
       r = poll(&p, 1, static_cast<int>(limit.count()));
     } while (r < 0 && errno == EINTR);
-    if (r <= 0) return false;
+    if (r == 0) return ProbeOutcome::silent;
+    if (r < 0) return ProbeOutcome::not_found;
     int err = 0;
     socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return ProbeOutcome::not_found;
+    if (err == ETIMEDOUT) return ProbeOutcome::silent;
+    if (err != 0) return ProbeOutcome::not_found;
   }
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return ProbeOutcome::not_found;
   set_socket_limits(fd, limit);
 
   const std::string request =
       "HEAD / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-  if (!send_all(fd, request)) return false;
+  // A server that closed on us before the request went out was busy.
+  if (!send_all(fd, request)) return ProbeOutcome::silent;
 
   // Whatever arrives before the other side closes, an error or the limit counts.
   std::string answer;
@@ -347,7 +373,88 @@ bool probe_running_instance(std::uint16_t port, std::chrono::milliseconds limit)
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
   }
-  return has_presence_header(answer);
+  if (has_presence_header(answer)) return ProbeOutcome::found;
+  return answer.empty() ? ProbeOutcome::silent : ProbeOutcome::not_found;
+}
+
+}  // namespace
+
+bool probe_running_instance(std::uint16_t port, std::chrono::milliseconds limit) {
+  for (int attempt = 1;; ++attempt) {
+    const ProbeOutcome o = probe_once(port, limit);
+    if (o == ProbeOutcome::found) return true;
+    if (o == ProbeOutcome::not_found || attempt == kProbeAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+namespace {
+
+// FNV-1a: the key must stay the same from one build to the next.
+std::uint64_t stable_hash(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string root_text(const std::optional<std::filesystem::path>& p) {
+  if (!p) return {};
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(*p, ec);
+  std::string text = (ec ? *p : canonical).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path copy_lock_path(const std::filesystem::path& runtime_dir,
+                                     const std::optional<std::filesystem::path>& roaming,
+                                     const std::optional<std::filesystem::path>& local) {
+  std::string key = root_text(roaming);
+  key.push_back('\0');
+  key += root_text(local);
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(stable_hash(key)));
+  return runtime_dir / shell::kAppIdentifier / name;
+}
+
+std::optional<std::filesystem::path> copy_lock_path() {
+  auto runtime = shell::user_runtime_dir();
+  if (!runtime) return std::nullopt;
+  return copy_lock_path(*runtime, shell::roaming_root(), shell::local_root());
+}
+
+CopyLockResult take_copy_lock(const std::filesystem::path& file) {
+  const std::filesystem::path dir = file.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir.parent_path(), ec);
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {CopyLock::unavailable, errno_text(errno)};
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return {CopyLock::unavailable, errno_text(errno)};
+  int r;
+  do {
+    r = flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int err = errno;
+    close(fd);
+    if (err == EWOULDBLOCK) return {CopyLock::other_copy, {}};
+    return {CopyLock::unavailable, errno_text(err)};
+  }
+  // The holder's pid, for a person who looks; the lock is what counts.
+  const std::string pid = std::to_string(getpid()) + "\n";
+  if (ftruncate(fd, 0) == 0) (void)!pwrite(fd, pid.data(), pid.size(), 0);
+  return {CopyLock::ours, {}};  // fd stays open: the lock lasts as long as the process
+}
+
+CopyLockResult take_copy_lock() {
+  auto file = copy_lock_path();
+  if (!file) return {CopyLock::unavailable, "no per-user runtime folder"};
+  return take_copy_lock(*file);
 }
 
 }  // namespace bramble::overlay

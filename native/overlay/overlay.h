@@ -11,6 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "shell/result.h"
@@ -74,10 +77,35 @@ Status start_overlay_thread(Listener listener, ServerOptions options = {});
 // loopback_connections; this does not touch the counter.
 void serve_loopback_connection(int fd, std::uint16_t port, ServerOptions options = {});
 
-// Asks 127.0.0.1:port once, with `limit` for the connection and again for the
-// answer; true when the answer's head carries the presence header.
+// Asks 127.0.0.1:port, with `limit` for the connection and again for the
+// answer; true when the answer's head carries the presence header. A
+// connection that timed out or was closed without a word (a server busy with
+// other clients) is asked again, up to kProbeAttempts times in all.
+inline constexpr int kProbeAttempts = 3;
 bool probe_running_instance(std::uint16_t port = kPresencePort,
                             std::chrono::milliseconds limit = kProbeLimit);
+
+// The lock behind the port: one per set of per-user folders (roaming and
+// local roots), a file in the per-user runtime folder held with flock for the
+// process's life. The port alone can be kept busy by any local process; the
+// lock cannot, and the kernel drops it when its holder dies, so a stale file
+// never blocks a start.
+enum class CopyLock { ours, other_copy, unavailable };
+struct CopyLockResult {
+  CopyLock state = CopyLock::unavailable;
+  std::string error;  // why, when unavailable
+};
+
+// <runtime>/com.bramble.app/<key>.lock, the key naming the two roots.
+std::optional<std::filesystem::path> copy_lock_path();
+std::filesystem::path copy_lock_path(const std::filesystem::path& runtime_dir,
+                                     const std::optional<std::filesystem::path>& roaming,
+                                     const std::optional<std::filesystem::path>& local);
+
+// Takes the lock at `file` (its folder made 0700 when missing) and keeps it,
+// close-on-exec, until the process ends.
+CopyLockResult take_copy_lock(const std::filesystem::path& file);
+CopyLockResult take_copy_lock();
 
 // The probe's reading of an answer: true when a line of the head (before the
 // first empty line) is the presence header, letter case aside.

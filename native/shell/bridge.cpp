@@ -1,6 +1,7 @@
 #include "shell/bridge.h"
 
 #include "shell/command_args.h"
+#include "shell/json.h"
 #include "shell/text.h"
 
 #include <cstdint>
@@ -125,7 +126,12 @@ CommandReply Bridge::handle(WindowId window, std::string_view label, std::string
   // A page of any other origin is granted nothing, whatever its window.
   if (!is_app_url(page_url)) return CommandReply::reject(std::string(kNotFromAppOrigin));
 
-  nlohmann::json msg = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
+  auto parsed = parse_json(message);
+  if (!parsed) {
+    if (parsed.error() == json_too_deep_text()) return CommandReply::reject("not a bridge call: " + parsed.error());
+    return CommandReply::reject("not a bridge call");
+  }
+  nlohmann::json& msg = *parsed;
   if (!msg.is_object() || !msg.contains("op") || !msg["op"].is_string()) {
     return CommandReply::reject("not a bridge call");
   }

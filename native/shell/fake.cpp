@@ -297,14 +297,19 @@ CommandReply FakeShell::simulate_page_message_from(WindowId id, std::string_view
 
 AssetResponse FakeShell::simulate_request(WindowId id, std::string_view path) {
   std::string label;
+  std::function<void(std::string_view, AssetResponse&)> own_hook;
   {
     std::lock_guard lock(mu_);
-    if (const Window* w = find(id)) label = w->spec.label;
+    if (const Window* w = find(id)) {
+      label = w->spec.label;
+      own_hook = w->spec.on_response;
+    }
   }
   AssetResponse r = options_.serve_app_asset ? options_.serve_app_asset(page_path(path))
                                              : AssetResponse{404, "text/plain", "not found", {}};
   auto range = response_hooks_.equal_range(label);
   for (auto it = range.first; it != range.second; ++it) it->second(path, r);
+  if (own_hook) own_hook(path, r);
   return r;
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <system_error>
 
 namespace bramble::shell {
@@ -19,6 +21,10 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+Error folder_error(const std::filesystem::path& dir, int err) {
+  return fail(dir.string() + ": " + std::strerror(err));
 }
 
 }  // namespace
@@ -39,6 +45,22 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   return !ec;
+}
+
+Status check_folder_takes_write(const std::filesystem::path& dir, std::size_t bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return fail(dir.string() + ": " + ec.message());
+  const std::filesystem::path probe = dir / (".write-check-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return folder_error(dir, errno);
+  // glibc writes the blocks itself where the filesystem cannot set them aside.
+  int err = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  ::unlink(probe.c_str());
+  if (err != 0) return folder_error(dir, err);
+  return ok_status();
 }
 
 }  // namespace bramble::shell

@@ -1,5 +1,8 @@
 #include "shell/paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace bramble::shell {
@@ -48,6 +51,17 @@ std::optional<std::filesystem::path> web_view_profile_dir() {
   auto r = local_root();
   if (!r) return std::nullopt;
   return *r / kAppIdentifier / "webview";
+}
+
+std::optional<std::filesystem::path> user_runtime_dir() {
+  if (auto p = absolute_env("XDG_RUNTIME_DIR")) {
+    struct stat st {};
+    if (stat(p->c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0)
+      return p;
+  }
+  if (auto p = absolute_env("XDG_CACHE_HOME")) return p;
+  if (auto home = absolute_env("HOME")) return *home / ".cache";
+  return std::nullopt;
 }
 
 }  // namespace bramble::shell

@@ -22,4 +22,9 @@ std::optional<std::filesystem::path> app_log_dir();
 // <local>/com.bramble.app/webview: the one persistent web store.
 std::optional<std::filesystem::path> web_view_profile_dir();
 
+// The per-user runtime folder: $XDG_RUNTIME_DIR when it is an absolute
+// folder of ours that no one else may enter, else the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache), as GLib falls back. None without either.
+std::optional<std::filesystem::path> user_runtime_dir();
+
 }  // namespace bramble::shell

@@ -69,6 +69,8 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;  // width * height * 4, row-major RGBA
 };
 
+struct AssetResponse;
+
 struct WebWindowSpec {
   std::string label;  // `stage`, `team`, `arena`
   std::string page;   // path under the app origin, with an optional query
@@ -88,6 +90,9 @@ struct WebWindowSpec {
   bool shadow = true;
   // Lets clicks through from its first map on.
   bool click_through = false;
+  // Runs on each response of this window's page after its label's hooks;
+  // held with the window, so it goes with it.
+  std::function<void(std::string_view path, AssetResponse&)> on_response{};
 };
 
 // One response of the app origin. Hooks may change headers and body.
@@ -205,7 +210,8 @@ class Shell {
                                     std::function<void(std::string_view path, AssetResponse&)> hook) = 0;
   virtual void on_page_load(std::string label, std::function<void(WindowId, std::string_view url)> hook) = 0;
   virtual void on_title_changed(std::string label, std::function<void(WindowId, std::string_view)> hook) = 0;
-  // Return false to stop the navigation.
+  // Return false to stop the navigation. Pages of other origins are refused
+  // in every window whatever the hooks say.
   virtual void on_navigation(std::string label, std::function<bool(WindowId, std::string_view url)> hook) = 0;
 
   // ---- Commands ---------------------------------------------------------

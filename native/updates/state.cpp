@@ -12,6 +12,8 @@
 
 #include <sodium.h>
 
+#include "shell/json.h"
+
 namespace bramble::updates {
 
 namespace {
@@ -41,8 +43,10 @@ UpdatePaths UpdatePaths::in(const std::filesystem::path& app_data) {
 
 UpdateState parse_update_state(std::string_view text) {
   UpdateState s;
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return s;
+  // The pending record sits two levels down and may itself use the whole limit.
+  auto parsed = shell::parse_json(text, shell::kMaxJsonDepth + 2);
+  if (!parsed || !parsed->is_object()) return s;
+  const json& doc = *parsed;
 
   if (auto p = doc.find("pending"); p != doc.end() && p->is_object()) {
     const std::string* version = string_at(*p, "version");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "shell/json.h"
 #include "updates/install.h"
 #include "updates/minisign.h"
 #include "updates/state.h"
@@ -101,7 +102,9 @@ CheckResult update_check(const Updater& updater) {
   if (answer->status == 204) return {CheckOutcome::Nothing, std::nullopt};
   if (!success(answer->status)) return {};
 
-  json record = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto parsed = shell::parse_json(body);
+  if (!parsed) return {};
+  json record = std::move(*parsed);
   auto release = read_release(record);
   if (!release) return {};
   if (!update_version_differs(updater.app->version, release->version)) return {CheckOutcome::Nothing, std::nullopt};

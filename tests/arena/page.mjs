@@ -15,7 +15,10 @@ export const BOT_SCRIPTS = [
   "bots/perchrun-bot.js", "bots/nav.js", "bots/raid-bot.js", "bots/hill-bot.js", "bots/relay-bot.js",
   "bots/dance-bot.js", "bots/play.js",
 ];
-export const RENDER_SCRIPTS = ["render/interp.js", "render/coords.js"];
+export const RENDER_SCRIPTS = [
+  "render/interp.js", "render/coords.js", "render/clipmap.js", "render/input.js", "render/hud.js", "render/loop.js",
+  "render/fake-view.js", "render/glb-json.js",
+];
 
 export function loadScripts(files) {
   const context = vm.createContext({});

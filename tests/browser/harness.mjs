@@ -103,12 +103,12 @@ export async function startHarness({ roots = [SRC, DIST], viewport = { width: 70
     browser,
     // A fresh context per page: its own local store. `store` is written into
     // the local store before any page script runs; `bridge: false` leaves the
-    // page without a bridge.
-    async open(pagePath, { replies, store, bridge = true, size = viewport, media } = {}) {
+    // page without a bridge; `timeout` is each step's limit (the load included).
+    async open(pagePath, { replies, store, bridge = true, size = viewport, media, timeout = 5000 } = {}) {
       const context = await browser.newContext({ viewport: size, reducedMotion: 'reduce', ...(media || {}) });
       contexts.push(context);
       const page = await context.newPage();
-      page.setDefaultTimeout(5000);
+      page.setDefaultTimeout(timeout);
       page.consoleErrors = [];
       page.on('console', (m) => { if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) page.consoleErrors.push(m.text()); });
       page.on('pageerror', (e) => page.consoleErrors.push(String(e)));

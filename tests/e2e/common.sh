@@ -50,7 +50,8 @@ teardown() {
   local g p
   for g in "${groups[@]}"; do end_group "$g"; done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  [ $# -eq 0 ] || rm -rf "$@"
+  # The web view's helpers can still be writing their caches for a moment.
+  [ $# -eq 0 ] || rm -rf "$@" 2>/dev/null || { sleep 1; rm -rf "$@" 2>/dev/null || true; }
 }
 
 # A private display (Xvfb, the openbox window manager, the xcompmgr
@@ -81,17 +82,24 @@ find_named() {
 }
 
 # The program with per-user folders under $2 and its log in $2/log, beside
-# a system tray (trayer) and a session bus of its own; the program is our
-# direct child, so it can be stopped. Sets `app` to its pid and X, Y, WIDTH,
-# HEIGHT to its tray icon's place; returns 1 when no icon comes.
+# a system tray ($3: trayer, the default, or a tint2 panel with its tray) and
+# a session bus of its own; the program is our direct child, so it can be
+# stopped. The arena is off unless a further argument (VAR=value, passed to
+# the program's environment) turns it on. Sets `app` to its pid and X, Y,
+# WIDTH, HEIGHT to its tray icon's place; returns 1 when no icon comes.
 start_beside_tray() {
-  local program=$1 home=$2
-  trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 & pids+=($!)
+  local program=$1 home=$2 tray=trayer
+  shift 2
+  case ${1:-} in trayer | tint2) tray=$1; shift ;; esac
+  case $tray in
+    trayer) trayer --edge top --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 & pids+=($!) ;;
+    tint2) tint2 >/dev/null 2>&1 & pids+=($!) ;;
+  esac
   sleep 0.5
   eval "$(dbus-launch --sh-syntax)"
   pids+=("$DBUS_SESSION_BUS_PID")
   in_home "$home"
-  start_group "${run_env[@]}" BRAMBLE_ARENA=0 "$program" >"$home/log" 2>&1
+  start_group "${run_env[@]}" BRAMBLE_ARENA=0 "$@" "$program" >"$home/log" 2>&1
   local tooltip="Bramble: Desktop Companions that live on your screen. Collect your Brambles." icon=""
   for _ in $(seq 100); do
     icon=$(xdotool search --name "^${tooltip}\$" 2>/dev/null | head -1) && [ -n "$icon" ] && break

@@ -16,6 +16,9 @@ trap cleanup EXIT
 die() { echo "second start: $*" >&2; exit 1; }
 
 ensure_display 90 1280x800x24
+# The lock files of both copies go to a runtime folder of the test's own.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 # The network namespace is the test's own: nobody else can hold the port.
 port_in_use && die "port $port is taken inside the test's own network namespace"

@@ -9,6 +9,8 @@
 //   bramble_shell_harness grants                (the stage window's commands)
 //   bramble_shell_harness random                (prints a page's first draws of
 //       Math.random; with a page seed, checks a frame of it draws the same)
+//   bramble_shell_harness navigation            (a link, a form, a meta refresh and
+//       a script that lead to outside or file pages leave each window where it was)
 //   bramble_shell_harness show <label> <page> <seconds> [width height]
 //       opens a page of the program's own bundle with the real grants and
 //       commands, for a look or a screenshot, and ends after <seconds>
@@ -21,6 +23,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "main/app.h"
 #include "main/asset.h"
@@ -44,7 +48,11 @@ int main(int argc, char** argv) {
   bramble::AppConfig config = bramble::build_app_context();
   const bool show = scenario == "show";
   if (!show) config.bundle = &bramble_test_bundle;
+  const std::vector<std::pair<std::string, std::string>> leavers = {
+      {"nav-link", "nav.html?link"}, {"nav-form", "nav.html?form"}, {"nav-file", "nav.html?file"},
+      {"nav-refresh", "refresh.html"}};
   for (const char* label : {"good", "tampered", "writer", "reader", "stage", "random"}) config.grants.push_back({label, "report", "test"});
+  for (const auto& [label, page] : leavers) config.grants.push_back({label, "report", "test"});
 
   auto made = bramble::shell::make_gtk_shell(bramble::shell_options(config));
   if (!made) {
@@ -63,7 +71,7 @@ int main(int argc, char** argv) {
     if (!ok) ++failures;
   };
 
-  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}, {"grants", 1}, {"random", 1}};
+  std::map<std::string, int> expected = {{"policy", 2}, {"store-write", 2}, {"store-read", 1}, {"grants", 1}, {"random", 1}, {"navigation", 4}};
   auto finish_when_done = [&] {
     if (static_cast<int>(reports.size()) < expected[scenario]) return;
     if (scenario == "policy") {
@@ -86,6 +94,11 @@ int main(int argc, char** argv) {
       check("four draws", r["top"].size() == 4 && r["frame"].size() == 4, r.dump());
       if (std::getenv(bramble::shell::kPageSeedVariable) != nullptr) {
         check("a frame draws what its page draws", r["top"] == r["frame"], r.dump());
+      }
+    } else if (scenario == "navigation") {
+      for (const auto& [label, page] : leavers) {
+        const json& r = reports[label + ":still"];
+        check(label + " stays on its page", r.value("href", "") == "bramble://localhost/" + page, r.dump());
       }
     } else if (scenario == "store-write") {
       check("reader window sees the writer's value", reports["reader:read"].value("value", json()) == token,
@@ -160,6 +173,23 @@ int main(int argc, char** argv) {
       open("stage", "grants.html");
     } else if (scenario == "random") {
       open("random", "random.html");
+    } else if (scenario == "navigation") {
+      for (const auto& [label, page] : leavers) {
+        bramble::shell::WebWindowSpec spec{label, page, label, 320, 200};
+        auto r = shell.open_web_window(spec);
+        if (!r) {
+          check("open " + label, false, r.error());
+          continue;
+        }
+        // Long enough for each try to have led somewhere; a window on an
+        // outside page could not answer.
+        std::thread([&shell, id = *r] {
+          std::this_thread::sleep_for(std::chrono::seconds(4));
+          shell.run_on_main_thread([&shell, id] {
+            (void)shell.eval_in_window(id, "window.__SHELL__.invoke('report', {name: 'still', href: location.href});");
+          });
+        }).detach();
+      }
     } else if (scenario == "store-write") {
       open("writer", "store.html?write=" + token);
     } else {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real program's tray icon in a system tray (trayer): it is there with
-# its tooltip, a click opens its menu, and its last item ends the program
-# with exit code 0.
+# The real program's tray icon in a tint2 panel's system tray: it is there with
+# its title, shows its tooltip on hover, a click opens its menu, and its last item ends the program
+# with exit code 0; from start to quit the program prints nothing.
 # Usage: tray.sh <program>
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -14,9 +14,20 @@ trap cleanup EXIT
 die() { echo "tray: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
 ensure_display
 
-start_beside_tray "$program" "$work" || die "no tray icon named by its tooltip"
+start_beside_tray "$program" "$work" tint2 || die "no tray icon named by its tooltip"
 
 visible() { { xdotool search --onlyvisible --class bramble 2>/dev/null || true; } | wc -l; }
+# Resting on the icon shows its tooltip.
+before_hover=$(visible)
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+tip=no
+for _ in $(seq 25); do
+  [ "$(visible)" -gt "$before_hover" ] && { tip=yes; break; }
+  sleep 0.2
+done
+[ "$tip" = yes ] || die "no tooltip when the pointer rests on the icon"
+xdotool mousemove 0 "$((Y + HEIGHT + 200))"
+sleep 0.5
 menus_before=$(visible)
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 opened=no
@@ -38,4 +49,6 @@ for _ in $(seq 50); do
 done
 [ -n "$rc" ] || die "the program did not end after Quit"
 [ "$rc" -eq 0 ] || die "exit code $rc after Quit"
-echo "tray: icon with its tooltip, menu on click, Quit ends with 0"
+# A new user reads any line on a normal start and quit as an error.
+[ ! -s "$work/log" ] || die "a clean start and quit printed something"
+echo "tray: icon with its tooltip, menu on click, Quit ends with 0, nothing printed"

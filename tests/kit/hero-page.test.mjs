@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { PX } from '../../src/3d/kit/rules.js';
 import { character } from '../../src/3d/hero-jolter/character.js';
-import { startPage } from './page-harness.mjs';
+import { startPage, renderer } from './page-harness.mjs';
 
 // A frame that throws comes from the head-turn rule, when the test says so.
 async function jolter(opt = {}) {
@@ -190,4 +190,39 @@ test('the walk word on a top that lost its room under a new screen keeps the fra
   const frames = hero.frames;
   run(1000);
   assert.ok(hero.frames - frames > 20, 'the frames go on');
+});
+
+test('his picture is drawn every frame while he walks or is dragged, a few times a second while he stands', async () => {
+  const j = await jolter();
+  const { win, hero, run, fire, api } = j;
+  let drawn = 0;
+  const render = renderer.render;
+  renderer.render = () => { drawn += 1; };
+  try {
+    win.jolterScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 });
+    win.jolterIdle(0);
+    run(300);
+    const count = (ms) => { const f0 = hero.frames; drawn = 0; run(ms); return [drawn, hero.frames - f0]; };
+    win.jolterCommand('idle 60');
+    run(1000);
+    const [still, stillSteps] = count(3000);
+    assert.ok(stillSteps >= 85, `${stillSteps} steps in 3 s`);
+    assert.ok(still >= 10 && still < stillSteps / 2, `standing: ${still} of ${stillSteps} frames drawn`);
+    api.run(api.goTo(hero.pos.x < 960 ? 1800 : 100, 'walk', 'a test'));
+    run(1000);
+    const [walking, walkSteps] = count(2000);
+    assert.ok(walking >= walkSteps - 1, `walking: ${walking} of ${walkSteps} frames drawn`);
+    win.jolterCommand('idle 60');
+    run(3000);
+    const [x0, x1, y0, y1] = hero.click;
+    fire('mousedown', (x0 + x1) / 2, (y0 + y1) / 2);
+    j.clock.ms += 16;
+    fire('mousemove', (x0 + x1) / 2 + 40, (y0 + y1) / 2 + 120);
+    run(100);
+    assert.equal(hero.mode, 'drag');
+    const [dragged, dragSteps] = count(1000); // the pointer rests; he sways in the hand
+    assert.equal(dragged, dragSteps, `dragged: ${dragged} of ${dragSteps} frames drawn`);
+  } finally {
+    renderer.render = render;
+  }
 });

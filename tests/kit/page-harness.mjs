@@ -62,7 +62,7 @@ export function fakeWindow(id) {
   return { win, clock, run, fire, posts, logs };
 }
 
-const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
+export const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
 
 // Starts the character's page and waits for its ready post. The page loads
 // its own files by name, as on the stage.

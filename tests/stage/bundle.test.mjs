@@ -32,7 +32,9 @@ const TABLE = {
   'arena/bots': ['nav.js', 'play.js', 'perchrun-bot.js', 'raid-bot.js', 'hill-bot.js', 'relay-bot.js', 'dance-bot.js'],
   'arena/modes': ['perchrun.js', 'raid.js', 'sandbox.js', 'hill.js', 'relay.js', 'dance.js'],
   'arena/net': ['api.js', 'guards.js', 'live.js', 'practice.js', 'solo.js'],
-  'arena/render': ['scene.js', 'clipmap.js', 'glb-json.js', 'coords.js', 'fake-view.js', 'hud.js', 'input.js', 'interp.js', 'loop.js'],
+  'arena/render': ['scene.js', 'clipmap.js', 'glb-json.js', 'coords.js', 'fake-view.js', 'hud.js', 'input.js', 'interp.js', 'loop.js',
+    // Until Corvan's studio module is served, the scene lights itself with this.
+    'studio-stand-in.js'],
   'arena/sim': ['index.js', 'world.js', 'kits.js', 'courses.js', 'view.js'],
 };
 const listed = new Set(Object.entries(TABLE).flatMap(([dir, files]) => files.map((f) => (dir ? `${dir}/${f}` : f))));

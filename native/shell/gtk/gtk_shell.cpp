@@ -33,10 +33,15 @@
 
 #include "shell/bridge.h"
 #include "shell/desktop.h"
+#include "shell/files.h"
+#include "shell/gtk/gl_probe.h"
 #include "shell/shell.h"
 
 namespace bramble::shell {
 namespace {
+
+// Room the store needs for a write with its journal.
+constexpr std::size_t kStoreHeadroom = 1 << 20;
 
 class GtkShell;
 
@@ -46,11 +51,13 @@ struct GtkWin {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool click_through = false;
+  bool fixed_size = false;  // not resizable: its size hints are pinned to its size
   bool minimized = false;
   std::uint64_t xid = 0;  // once realized; under the shell's lock
   Point last_pos{-1, -1};
   int last_w = -1, last_h = -1;
   std::vector<std::function<void(WindowEvent)>> handlers;
+  std::function<void(std::string_view, AssetResponse&)> on_response;  // the spec's
 };
 
 // What a GObject signal needs to find its window again; freed with the signal.
@@ -63,10 +70,29 @@ void free_ref(gpointer data, GClosure*) { delete static_cast<WinRef*>(data); }
 
 Error no_window(WindowId id) { return fail("no window " + std::to_string(id)); }
 
+// A transparent full-screen view composited whole for every small canvas
+// frame is the program's main cost; with damage tracking only the changed
+// patch is composited again. Left as it is where this WebKit lacks it.
+void composite_only_damage(WebKitWebView* view) {
+  WebKitFeatureList* all = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(all, i);
+    if (g_strcmp0(webkit_feature_get_identifier(f), "UseDamagingInformationForCompositing") == 0) {
+      webkit_settings_set_feature_enabled(webkit_web_view_get_settings(view), f, TRUE);
+    }
+  }
+  webkit_feature_list_unref(all);
+}
+
 class GtkShell final : public Shell {
  public:
   explicit GtkShell(ShellOptions options)
       : options_(std::move(options)), bridge_(*this, options_), main_thread_(std::this_thread::get_id()) {
+    // Software GL spreads each small frame over every core, and the thread
+    // handshakes cost more than the drawing; web processes inherit this.
+    // A value the user set stands.
+    g_setenv("LP_NUM_THREADS", "1", FALSE);
+    gl_renderer_ = gl_renderer_name();
     WebKitWebsiteDataManager* data = nullptr;
     if (options_.web_view_profile_dir) {
       const std::string base = *options_.web_view_profile_dir;
@@ -274,9 +300,8 @@ class GtkShell final : public Shell {
   Status set_window_size(WindowId id, int width, int height) override {
     return with_window(id, [width, height](GtkWin& w) {
       const int s = std::max(1, gtk_widget_get_scale_factor(w.window));
-      // A window that is not resizable keeps its default size and its
-      // content's size request as a floor; move all three.
       const int lw = std::max(1, width / s), lh = std::max(1, height / s);
+      if (w.fixed_size) pin_size(GTK_WINDOW(w.window), lw, lh);
       gtk_widget_set_size_request(w.view != nullptr ? GTK_WIDGET(w.view) : w.window, lw, lh);
       gtk_window_set_default_size(GTK_WINDOW(w.window), lw, lh);
       gtk_window_resize(GTK_WINDOW(w.window), lw, lh);
@@ -461,12 +486,20 @@ class GtkShell final : public Shell {
     return ok_status();
   }
 
+  static void pin_size(GtkWindow* window, int width, int height) {
+    GdkGeometry g{};
+    g.min_width = g.max_width = width;
+    g.min_height = g.max_height = height;
+    gtk_window_set_geometry_hints(window, nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+
   Result<WindowId> open_now(const WebWindowSpec& spec) {
     if (find_window(spec.label)) return fail("a window labelled " + spec.label + " already exists");
     auto win = std::make_unique<GtkWin>();
     win->id = next_id_++;
     win->label = spec.label;
     win->click_through = spec.click_through;
+    win->on_response = spec.on_response;
     const WindowId id = win->id;
 
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -480,7 +513,11 @@ class GtkShell final : public Shell {
       gtk_window_set_geometry_hints(GTK_WINDOW(w), nullptr, &g, GDK_HINT_MIN_SIZE);
     }
     gtk_window_set_decorated(GTK_WINDOW(w), spec.decorations);
-    gtk_window_set_resizable(GTK_WINDOW(w), spec.resizable);
+    // GTK pins a window it holds not resizable at the largest size it ever had
+    // (min = max hints that only grow), so such a window could never shrink:
+    // it stays resizable to GTK and its own hints hold it at the size we set.
+    win->fixed_size = !spec.resizable;
+    if (win->fixed_size) pin_size(GTK_WINDOW(w), spec.width, spec.height);
     gtk_window_set_keep_above(GTK_WINDOW(w), spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w), spec.skip_taskbar);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(w), spec.skip_taskbar);
@@ -507,6 +544,12 @@ class GtkShell final : public Shell {
       webkit_user_content_manager_add_script(ucm, seed_script);
       webkit_user_script_unref(seed_script);
     }
+    const std::string gl_script =
+        "window.__glRenderer = " + nlohmann::json(gl_renderer_).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ";";
+    WebKitUserScript* gl = webkit_user_script_new(gl_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(ucm, gl);
+    webkit_user_script_unref(gl);
     g_signal_connect_data(ucm, "script-message-with-reply-received::shell", G_CALLBACK(&GtkShell::on_message),
                           new WinRef{this, id}, free_ref, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "shell", nullptr);
@@ -514,6 +557,7 @@ class GtkShell final : public Shell {
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm, nullptr));
     g_object_unref(ucm);
+    composite_only_damage(view);
     win->view = view;
     if (spec.transparent) {
       GdkRGBA clear{0, 0, 0, 0};
@@ -528,6 +572,10 @@ class GtkShell final : public Shell {
     connect(view, "notify::title", G_CALLBACK(&GtkShell::on_title));
     connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy));
     connect(view, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_gone));
+    // WebKit's own menu (Back, Reload, Open Frame...) is no part of any page.
+    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                          WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
     connect(w, "map-event", G_CALLBACK(&GtkShell::on_map));
     connect(w, "delete-event", G_CALLBACK(&GtkShell::on_delete));
     connect(w, "destroy", G_CALLBACK(&GtkShell::on_destroy));
@@ -567,10 +615,14 @@ class GtkShell final : public Shell {
     auto* self = static_cast<GtkShell*>(self_ptr);
     const char* uri = webkit_uri_scheme_request_get_uri(req);
     std::string label;
+    std::function<void(std::string_view, AssetResponse&)> own_hook;
     if (WebKitWebView* v = webkit_uri_scheme_request_get_web_view(req)) {
       std::lock_guard lock(self->mu_);
       for (const auto& [id, w] : self->wins_) {
-        if (w->view == v) label = w->label;
+        if (w->view == v) {
+          label = w->label;
+          own_hook = w->on_response;
+        }
       }
     }
     AssetResponse r;
@@ -581,6 +633,7 @@ class GtkShell final : public Shell {
       r = self->options_.serve_app_asset(path != nullptr ? path : "/");
     }
     for (auto& hook : self->hooks_for(self->response_hooks_, label)) hook(path_of(uri), r);
+    if (own_hook) own_hook(path_of(uri), r);
 
     GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -649,13 +702,24 @@ class GtkShell final : public Shell {
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
+    // Our pages open no windows of their own.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     auto* ref = static_cast<WinRef*>(data);
-    GtkWin* w = ref->shell->lookup(ref->id);
-    if (w == nullptr) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Every window keeps to the app's own pages: links, forms, refreshes and
+    // scripts that lead elsewhere go nowhere.
+    if (uri == nullptr || !is_app_url(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    GtkWin* w = ref->shell->lookup(ref->id);
+    if (w == nullptr) return FALSE;
     for (auto& hook : ref->shell->hooks_for(ref->shell->nav_hooks_, w->label)) {
       if (!hook(w->id, uri != nullptr ? uri : "")) {
         webkit_policy_decision_ignore(decision);
@@ -743,6 +807,7 @@ class GtkShell final : public Shell {
   Bridge bridge_;
   std::thread::id main_thread_;
   WebKitWebContext* context_ = nullptr;
+  std::string gl_renderer_;  // told to every frame: pages choose their drawing by it
   mutable std::mutex mu_;
   std::map<WindowId, std::unique_ptr<GtkWin>> wins_;
   WindowId next_id_ = 1;
@@ -764,6 +829,14 @@ class GtkShell final : public Shell {
 Result<std::unique_ptr<Shell>> make_gtk_shell(ShellOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return fail("no X display (is DISPLAY set?)");
   if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return fail("not an X11 display");
+  // On a folder that cannot take a write the web view shows its pages an
+  // empty store and may give up on the stored one for good; so it is not
+  // started there, and the store is kept for a start with room again.
+  if (options.web_view_profile_dir) {
+    if (auto room = check_folder_takes_write(*options.web_view_profile_dir, kStoreHeadroom); !room)
+      return fail("the web view's store cannot take a write (" + room.error() +
+                  "); free some space and start again, the stored settings are kept");
+  }
   return std::unique_ptr<Shell>(new GtkShell(std::move(options)));
 }
 

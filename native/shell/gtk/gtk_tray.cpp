@@ -4,18 +4,65 @@
 // the program's icon is written as a PNG into a private folder.
 //
 // Has: items, separators, submenus, retitling, the icon with its title as the
-// tooltip text (indicators have no tooltip of their own).
+// tooltip text (indicators have no tooltip of their own; the fallback icon,
+// made here, is given one).
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "shell/tray.h"
 
 namespace bramble::shell {
 namespace {
+
+// The library's own fallback status icon carries the title but no tooltip,
+// and it is renamed (its window class) once it is on screen: GTK then
+// rebuilds the icon's window while the first one's resize is still counted,
+// which prints a Gdk-CRITICAL on every start. Hiding it until it is named
+// rebuilds it the same way, so ours keeps the program's own window class and
+// is made with its image, then given its title and tooltip, which leave the
+// window alone. The library's unfallback still hides and drops it when an
+// indicator host comes.
+struct FallbackLook {
+  std::string tooltip;
+  std::string image_file;  // empty: the theme's missing-image icon
+};
+FallbackLook fallback_look;
+
+void pop_up_menu(GtkStatusIcon* icon, guint button, guint32 time, gpointer indicator) {
+  GtkMenu* menu = app_indicator_get_menu(APP_INDICATOR(indicator));
+  if (menu == nullptr) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+GtkStatusIcon* own_fallback(AppIndicator* indicator) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkStatusIcon* icon = fallback_look.image_file.empty()
+                            ? gtk_status_icon_new_from_icon_name("image-missing")
+                            : gtk_status_icon_new_from_file(fallback_look.image_file.c_str());
+  const char* title = app_indicator_get_title(indicator);
+  if (title != nullptr) gtk_status_icon_set_title(icon, title);
+  if (!fallback_look.tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, fallback_look.tooltip.c_str());
+  g_signal_connect(icon, "activate", G_CALLBACK(+[](GtkStatusIcon* i, gpointer ind) {
+                     pop_up_menu(i, 1, gtk_get_current_event_time(), ind);
+                   }),
+                   indicator);
+  g_signal_connect(icon, "popup-menu", G_CALLBACK(&pop_up_menu), indicator);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return icon;
+}
+
+void use_own_fallback(FallbackLook look) {
+  fallback_look = std::move(look);
+  auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));  // kept for good
+  klass->fallback = &own_fallback;
+}
 
 class GtkTray final : public Tray {
  public:
@@ -79,6 +126,7 @@ class GtkTray final : public Tray {
 
     std::string icon_name = "image-missing";
     std::string theme_path;
+    std::string image_file;
     if (icon && icon->width > 0) {
       auto dir = private_icon_dir();
       if (!dir) return fail("no folder for the tray icon");
@@ -97,8 +145,14 @@ class GtkTray final : public Tray {
       }
       icon_name = "bramble-tray";
       theme_path = dir->string();
+      image_file = file;
     }
+    // The indicator looks for its theme folder in the default icon theme's
+    // search path and, when it is not there, reads past the end of that
+    // array; with the folder already in it the look-up stops at it.
+    if (!theme_path.empty()) add_icon_search_path(theme_path);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    use_own_fallback({tooltip, image_file});
     indicator_ = app_indicator_new(id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!theme_path.empty()) app_indicator_set_icon_theme_path(indicator_, theme_path.c_str());
     app_indicator_set_icon_full(indicator_, icon_name.c_str(), tooltip.c_str());
@@ -116,6 +170,17 @@ class GtkTray final : public Tray {
     const MenuHandle h = next_++;
     widgets_.emplace(h, w);
     return h;
+  }
+
+  static void add_icon_search_path(const std::string& dir) {
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    gchar** paths = nullptr;
+    gint n = 0;
+    gtk_icon_theme_get_search_path(theme, &paths, &n);
+    bool present = false;
+    for (gint i = 0; i < n && !present; ++i) present = g_strcmp0(paths[i], dir.c_str()) == 0;
+    g_strfreev(paths);
+    if (!present) gtk_icon_theme_append_search_path(theme, dir.c_str());
   }
 
   // Under the runtime folder when there is one (private to the user), else

@@ -2,6 +2,7 @@
 // placed over him on the page, and the picture drawn on the web view's own
 // refresh. Also the click box his body gives, posted ten times a second.
 import { PX, TILT, inside, canvasView } from './rules.js';
+import { drawPacer, rendererPolicy, glRendererName } from './pacing.js';
 
 const BOX_BONES = ['Pelvis', 'Head', 'L_Hand', 'R_Hand', 'L_ToeBase', 'R_ToeBase'];
 
@@ -9,7 +10,10 @@ export function installCanvas(E, given) {
   const { THREE, win, doc, hero, cfg } = E;
   // The web view may composite a canvas again between two timer frames; a
   // kept buffer shows the last frame then instead of a cleared one.
-  const renderer = given || new THREE.WebGLRenderer({ alpha: true, antialias: true, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
+  // The shell tells the renderer's real name; the page's own look sees a masked one.
+  const gl = given ? null : rendererPolicy(win.__glRenderer || glRendererName(doc));
+  if (gl) E.log(`renderer: ${gl.name || 'unknown'}, antialias ${gl.antialias ? 'on' : 'off'}`);
+  const renderer = given || new THREE.WebGLRenderer({ alpha: true, antialias: gl.antialias, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
   renderer.setPixelRatio(win.devicePixelRatio || 1);
   renderer.outputColorSpace = THREE.SRGBColorSpace;
   renderer.setClearColor(0x000000, 0);
@@ -44,6 +48,7 @@ export function installCanvas(E, given) {
     const ys = ps.map((v) => v.y);
     const click = [Math.min(...xs) - 0.18 * PX, Math.max(...xs) + 0.18 * PX, Math.min(...ys) - 0.08 * PX, Math.max(...ys) + 0.26 * PX];
     hero.click = click;
+    hero.bodyPts = ps;
     const draw = [click[0] - 0.25 * PX, click[1] + 0.25 * PX, click[2] - 0.2 * PX, click[3] + 0.2 * PX];
     const area = (draw[1] - draw[0]) * (draw[3] - draw[2]);
     bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
@@ -69,6 +74,12 @@ export function installCanvas(E, given) {
   }
   // The behaviour steps on its timer; the picture is handed to the web view
   // on its own refresh, so it never composites a half-made canvas.
+  // A pose that barely changes is drawn less often: each picture handed over
+  // makes the web view composite the stage again.
+  const pacer = drawPacer();
+  E.drawPaced = (now) => {
+    if (pacer.next(now, { pts: hero.bodyPts, held: hero.mode === 'drag', view: [...view, hero.scr.h] })) E.draw();
+  };
   let drawAsked = false;
   E.draw = () => {
     if (drawAsked) return;

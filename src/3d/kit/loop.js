@@ -80,7 +80,7 @@ export function installLoop(E) {
       step(dt);
       perf.step += win.performance.now() - begin0;
       perf.steps += 1;
-      E.draw();
+      E.drawPaced(begin0);
     } catch (e) {
       if (E.rig) E.rig.undo();
       hero.errors += 1;

@@ -40,6 +40,12 @@
     return { x: lb.x + wx * lb.scale, y: lb.y + wy * lb.scale };
   }
 
-  return Object.freeze({ WORLD_W, WORLD_H, TASKBAR_H, letterbox, screenToWorld, worldToScreen });
+  // The letterbox as GL counts a viewport and scissor: from the canvas's bottom edge.
+  function scissorBox(lb, viewH) {
+    if (!lb || !(lb.scale > 0)) return { x: 0, y: 0, w: 0, h: 0 };
+    return { x: lb.x, y: Number(viewH) - lb.y - lb.h, w: lb.w, h: lb.h };
+  }
+
+  return Object.freeze({ WORLD_W, WORLD_H, TASKBAR_H, letterbox, screenToWorld, worldToScreen, scissorBox });
 });
-0 && (module.exports = { WORLD_W, WORLD_H, TASKBAR_H, letterbox, screenToWorld, worldToScreen });
+0 && (module.exports = { WORLD_W, WORLD_H, TASKBAR_H, letterbox, screenToWorld, worldToScreen, scissorBox });

@@ -1,6 +1,6 @@
 import test from "node:test";
 import assert from "node:assert/strict";
-import { letterbox, screenToWorld, worldToScreen, WORLD_W, WORLD_H, TASKBAR_H } from "../../../src/arena/render/coords.js";
+import { letterbox, screenToWorld, worldToScreen, scissorBox, WORLD_W, WORLD_H, TASKBAR_H } from "../../../src/arena/render/coords.js";
 
 test("the letterbox keeps the world's aspect, centred", () => {
   assert.deepEqual([WORLD_W, WORLD_H, TASKBAR_H], [1600, 900, 48]);
@@ -30,4 +30,16 @@ test("screen and world points map both ways; the bars are outside", () => {
   const none = screenToWorld(letterbox(0, 600), 10, 10);
   assert.ok(Number.isNaN(none.x) && Number.isNaN(none.y));
   assert.equal(none.inside, false);
+});
+
+test("the drawing rectangle is the letterbox counted from the canvas bottom", () => {
+  const table = [
+    [1280, 720, { x: 0, y: 0, w: 1280, h: 720 }],
+    [1000, 1000, { x: 0, y: 218.75, w: 1000, h: 562.5 }],
+    [3200, 900, { x: 800, y: 0, w: 1600, h: 900 }],
+    [0, 600, { x: 0, y: 0, w: 0, h: 0 }],
+  ];
+  for (const [w, h, want] of table) assert.deepEqual(scissorBox(letterbox(w, h), h), want, `${w} x ${h}`);
+  // Not centred (a caller's own box): the bottom gap is what GL counts from.
+  assert.deepEqual(scissorBox({ scale: 0.5, x: 10, y: 20, w: 800, h: 450 }, 500), { x: 10, y: 30, w: 800, h: 450 });
 });

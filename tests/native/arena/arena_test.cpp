@@ -84,5 +84,30 @@ TEST_F(ArenaWindow, OpensOnceWithAValidQueryOnly) {
   EXPECT_TRUE(shell.window(*id)->visible);
 }
 
+TEST(ArenaWindowHooks, EveryShellGetsThemEvenAtAReusedAddress) {
+  shell::ShellOptions options;
+  options.serve_app_asset = [](std::string_view) {
+    return shell::AssetResponse{200, "text/html", "<p>", {{"Content-Security-Policy", "default-src 'self'"}}};
+  };
+  // Two shells, one after the other, in the same storage.
+  alignas(shell::FakeShell) unsigned char room[sizeof(shell::FakeShell)];
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto* s = new (room) shell::FakeShell(options);
+    ASSERT_TRUE(open_arena_window(*s));
+    const auto id = s->find_window("arena");
+    ASSERT_TRUE(id);
+    const auto r = s->simulate_request(*id, "/arena/arena.html");
+    ASSERT_NE(r.header("Content-Security-Policy"), nullptr);
+    EXPECT_NE(r.header("Content-Security-Policy")->find("wss://"), std::string::npos);
+    // Closed and opened again, the window has its hook again.
+    s->simulate_user_close(*id);
+    ASSERT_TRUE(open_arena_window(*s));
+    const auto again = s->simulate_request(*s->find_window("arena"), "/arena/arena.html");
+    EXPECT_NE(again.header("Content-Security-Policy")->find("wss://"), std::string::npos);
+    s->~FakeShell();
+  }
+}
+
 }  // namespace
 }  // namespace bramble::arena

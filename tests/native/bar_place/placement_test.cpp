@@ -131,6 +131,15 @@ TEST_F(SavedFile, ReadsOnlyTwoFiniteNumbers) {
   EXPECT_EQ(read_saved_centre(file), std::nullopt);
 }
 
+TEST_F(SavedFile, DeeplyNestedFileIsIgnored) {
+  for (std::size_t depth : {63u, 64u, 65u, 100000u}) {
+    SCOPED_TRACE(depth);
+    // The record is one level; `extra` holds the rest.
+    put(R"({"x":1,"y":2,"extra":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}");
+    EXPECT_EQ(read_saved_centre(file), depth <= 64 ? std::optional(PointF{1, 2}) : std::nullopt);
+  }
+}
+
 TEST_F(SavedFile, WritesCompactSortedFloats) {
   EXPECT_EQ(saved_centre_json({960, 1043}), R"({"x":960.0,"y":1043.0})");
   EXPECT_EQ(saved_centre_json({0.5, -2}), R"({"x":0.5,"y":-2.0})");

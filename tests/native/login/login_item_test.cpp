@@ -155,6 +155,21 @@ TEST_F(LoginItemTest, UnknownExecutableIsReportedAndNothingIsMarked) {
   EXPECT_EQ(set_autostart_registry(c, true).error(), "no such link");
 }
 
+// The session could not start such an entry (GLib looks for the program
+// before it turns %% into %), so none is written and the start says why.
+TEST_F(LoginItemTest, ProgramPathWithPercentIsRefusedInOneLine) {
+  LoginItemContext c = context();
+  const std::string pct = (root_ / "100%" / "bramble").string();
+  c.exe_path = [&]() -> Result<std::string> { return pct; };
+  maintain_login_item(c);
+  EXPECT_EQ(err_.str(),
+            "start at sign-in not turned on: an autostart entry cannot start a program whose path holds a %: " +
+                pct + "\n");
+  EXPECT_FALSE(item("Bramble"));
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_FALSE(fs::exists(root_ / "config" / "autostart"));
+}
+
 // A store whose operations fail on demand.
 class FlakyStore final : public LoginItemStore {
  public:

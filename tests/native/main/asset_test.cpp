@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -130,7 +131,8 @@ TEST(Serve, BinaryFilesByteForByteWithoutPolicy) {
   for (int i = 0; i < 3; ++i) {
     const unsigned char w = static_cast<unsigned char>(r.body[6 + 16 * i]);
     EXPECT_EQ(w, (std::array<int, 3>{16, 32, 48})[i]);
-    const uint32_t offset = *reinterpret_cast<const uint32_t*>(r.body.data() + 6 + 16 * i + 12);
+    uint32_t offset = 0;  // little-endian, at no particular alignment
+    std::memcpy(&offset, r.body.data() + 6 + 16 * i + 12, sizeof offset);
     EXPECT_EQ(r.body.substr(offset, 4), "\x89PNG");
   }
 }

@@ -4,6 +4,7 @@
 
 #include "main/app.h"
 #include "shell/fake.h"
+#include "shell/json.h"
 
 namespace bramble {
 namespace {
@@ -100,6 +101,85 @@ TEST(Bridge, PagesOfOtherOriginsAreGrantedNothing) {
     const auto r = f.shell.simulate_page_message_from(team, url, R"({"op":"invoke","cmd":"stage_state","args":{}})");
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(f.calls.empty());
+  }
+}
+
+// `depth` arrays one inside the other.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// `depth` objects one inside the other.
+std::string nested_objects(std::size_t depth) {
+  std::string s;
+  for (std::size_t i = 0; i < depth; ++i) s += R"({"a":)";
+  return s + "0" + std::string(depth, '}');
+}
+
+TEST(JsonDepth, ValuesDeeperThanTheLimitAreRefusedBeforeTheyAreBuilt) {
+  const std::string too_deep = "JSON nested deeper than 64 levels", bad = "not valid JSON";
+  struct Row {
+    std::string text;
+    std::string error;  // empty: read
+  };
+  const Row rows[] = {
+      {nested(1), ""},
+      {nested(64), ""},
+      {nested(65), too_deep},
+      {nested(100000), too_deep},
+      {nested_objects(64), ""},
+      {"[" + nested_objects(64) + "]", too_deep},
+      {"[" + nested_objects(63) + "]", ""},
+      {std::string(100000, '['), too_deep},  // deep and never closed
+      {nested(10) + "x", bad},
+      {"", bad},
+      // Wide is fine: the limit is on depth only.
+      {"[" + [] {
+         std::string s = nested(3);
+         for (int i = 0; i < 20000; ++i) s += "," + nested(3);
+         return s;
+       }() + "]",
+       ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text.substr(0, 80));
+    auto got = shell::parse_json(r.text);
+    EXPECT_EQ(got.ok(), r.error.empty());
+    if (!got.ok()) {
+      EXPECT_EQ(got.error(), r.error);
+    }
+  }
+  EXPECT_EQ(shell::parse_json(R"({"a":[1,{"b":null}]})").value(), nlohmann::json::parse(R"({"a":[1,{"b":null}]})"));
+}
+
+TEST(Bridge, DeepMessagesAreRefusedWholeThroughEveryEntry) {
+  Fixture f;
+  const auto stage = f.open("stage", "stage.html");
+  const auto team = f.open("team", "team.html?page=home");
+  // Each message is `depth` levels deep in all, its envelope included.
+  struct Entry {
+    const char* name;
+    shell::WindowId window;
+    std::function<std::string(std::size_t)> message;
+  };
+  const Entry entries[] = {
+      {"stage_post", stage,
+       [](std::size_t d) { return R"({"op":"invoke","cmd":"stage_post","args":{"name":"rects","v":)" + nested(d - 2) + "}}"; }},
+      {"emit", team, [](std::size_t d) { return R"({"op":"emit","event":"x","payload":)" + nested(d - 1) + "}"; }},
+      {"emitTo", team,
+       [](std::size_t d) { return R"({"op":"emit_to","target":"stage","event":"x","payload":)" + nested(d - 1) + "}"; }},
+  };
+  for (const auto& e : entries) {
+    for (std::size_t depth : {63u, 64u, 65u, 100000u}) {
+      SCOPED_TRACE(std::string(e.name) + " at depth " + std::to_string(depth));
+      const auto calls = f.calls.size();
+      const auto emitted = f.shell.emitted().size();
+      const auto reply = f.shell.simulate_page_message(e.window, e.message(depth));
+      const bool fits = depth <= shell::kMaxJsonDepth;
+      EXPECT_EQ(reply.ok, fits);
+      EXPECT_EQ(f.calls.size() + f.shell.emitted().size() - calls - emitted, fits ? 1u : 0u);
+      if (!fits) {
+        EXPECT_EQ(reply.error, "not a bridge call: JSON nested deeper than 64 levels");
+      }
+    }
   }
 }
 

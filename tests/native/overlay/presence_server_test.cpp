@@ -177,7 +177,10 @@ TEST(PresenceServer, SlowClientsAreClosedWithoutAnAnswer) {
   EXPECT_TRUE(wait_for_connections(0));
 }
 
-TEST(PresenceServer, ThirtyThirdConnectionIsClosedAtOnce) {
+// Held-open connections must not hide the running copy: the 33rd gets the
+// presence head at once (the starting answer) and is closed, so a probe
+// still finds us.
+TEST(PresenceServer, ThirtyThirdConnectionGetsThePresenceHeadAndIsClosed) {
   const std::uint16_t port = start_server(ServerOptions{20s});
   ASSERT_TRUE(wait_for_connections(0));
   const std::string good = with_port("GET / HTTP/1.1\r\nHost: localhost:{port}\r\n\r\n", port);
@@ -187,9 +190,11 @@ TEST(PresenceServer, ThirtyThirdConnectionIsClosedAtOnce) {
   ASSERT_TRUE(wait_for_connections(kMaxConnections));
 
   Client extra(port);
-  ASSERT_TRUE(extra.connected());  // the kernel accepts; the server closes it unanswered
-  extra.send(good);
-  EXPECT_EQ(extra.read_all(), kNoAnswer);
+  ASSERT_TRUE(extra.connected());
+  EXPECT_EQ(extra.read_all(), expected_answer("404 Not Found", "", false));
+  EXPECT_EQ(loopback_connections.load(), kMaxConnections);
+  // Also when the request is already there as the server closes.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(probe_running_instance(port));
   EXPECT_EQ(loopback_connections.load(), kMaxConnections);
 
   // The held ones are still served, and a freed place is taken again.

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,6 +113,49 @@ TEST(Probe, SendsOneHeadRequestAndReadsTheAnswer) {
 TEST(Probe, GivesUpOnASilentListener) {
   CannedServer server("", true);
   EXPECT_FALSE(probe_running_instance(server.port(), 200ms));
+}
+
+// A busy server may close on the probe or not accept in time; only such a
+// silence is asked again, never a foreign answer.
+TEST(Probe, AsksAgainOnlyAfterASilence) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> answers;  // one per connection; "" closes without a word
+    bool found;
+    int connections;
+  };
+  const std::string ours = testing::expected_answer("404 Not Found", "", false);
+  const std::vector<Row> rows = {
+      {"closed once, then answered", {"", ours}, true, 2},
+      {"closed until the last try", {"", "", ours}, true, 3},
+      {"closed every time", {"", "", "", ""}, false, kProbeAttempts},
+      {"another program", {"SSH-2.0-OpenSSH_9.2\r\n", ours}, false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    auto l = bind_loopback_listener(0);
+    ASSERT_TRUE(l) << l.error();
+    const std::uint16_t port = l->port();
+    int accepted = 0;
+    std::thread server([&] {
+      for (const std::string& answer : row.answers) {
+        pollfd p{l->fd(), POLLIN, 0};
+        if (poll(&p, 1, 1500) <= 0) return;  // the probe stopped asking
+        const int fd = accept(l->fd(), nullptr, nullptr);
+        if (fd < 0) return;
+        ++accepted;
+        if (!answer.empty()) {
+          char buf[1024];
+          (void)recv(fd, buf, sizeof buf, 0);
+          send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+        close(fd);
+      }
+    });
+    EXPECT_EQ(probe_running_instance(port, 500ms), row.found);
+    server.join();
+    EXPECT_EQ(accepted, row.connections);
+  }
 }
 
 TEST(Probe, FindsNothingOnAClosedPort) {

@@ -118,6 +118,22 @@ TEST_F(Facility, AskSendsTheQueryAndReadsEveryKindOfAnswer) {
   EXPECT_EQ(urls_for(kHost), std::vector<std::string>{"/api/update?c=stable&t=linux&a=x86_64&v=0.7.25&b=0&bad=1"});
 }
 
+TEST_F(Facility, DeeplyNestedAnswerIsRefused) {
+  const json offer = testing::release_record("0.7.26", https(kDownloadHost, "/p.bin"), "c2ln");
+  for (std::size_t depth : {63u, 64u, 65u, 100000u}) {
+    SCOPED_TRACE(depth);
+    // The record is one level; `extra` holds the rest. 100 000 levels are
+    // well within the answer's size cap.
+    std::string body = offer.dump();
+    body.pop_back();
+    body += R"(,"extra":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    service().set_routes({{std::string(kHost) + "/api/update", {{"body", body}}}});
+    CheckResult got = update_check(updater());
+    EXPECT_EQ(got.outcome, depth <= 64 ? CheckOutcome::Offer : CheckOutcome::Failed);
+    EXPECT_EQ(got.offer.has_value(), depth <= 64);
+  }
+}
+
 TEST_F(Facility, RedirectsFollowAtMostFourHopsBetweenAllowedHosts) {
   auto hop = [](const std::string& to) { return json{{"status", 302}, {"headers", {{"location", to}}}}; };
   const std::string dl = kDownloadHost;

@@ -88,6 +88,25 @@ TEST(UpdateStateFile, EachFieldFallsBackToItsOwnDefault) {
   }
 }
 
+TEST(UpdateStateFile, PendingRecordMayUseTheWholeDepthLimit) {
+  // The record sits two levels down, under "pending" and "json".
+  for (std::size_t depth : {63u, 64u, 65u, 100000u}) {
+    SCOPED_TRACE(depth);
+    const std::string deep = std::string(depth - 1, '[') + std::string(depth - 1, ']');
+    const auto got = parse_update_state(R"({"last_check":9,"pending":{"version":"1.0.0","json":{"v":)" + deep +
+                                        R"(},"tries":1}})");
+    if (depth <= 64) {
+      ASSERT_TRUE(got.pending.has_value());
+      EXPECT_EQ(got.pending->json["v"], nlohmann::json::parse(deep));
+      EXPECT_EQ(got.last_check, 9u);
+      // What was read writes back and reads again.
+      EXPECT_EQ(parse_update_state(serialize_update_state(got)), got);
+    } else {
+      EXPECT_EQ(got, UpdateState{});
+    }
+  }
+}
+
 TEST(UpdateStateFile, MissingOrGarbledFileIsTheDefaultAndIsOverwritten) {
   TempDir dir;
   const auto path = dir.path / "updates.json";

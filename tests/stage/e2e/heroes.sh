@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Jolter and Corvan on the real stage under Xvfb + openbox + xcompmgr: they
 # stand on the floor, one gets onto an xterm's top, falls when the xterm is
-# moved away, and Jolter can be dragged with the pointer. Screenshots of each
+# moved away, Jolter can be dragged with the pointer, and a right press on
+# him opens no menu of the web view's own. Screenshots of each
 # step go to <artifacts>; look at them.
 #
 #   tests/stage/e2e/heroes.sh <bramble binary> <artifacts dir> [display number]
@@ -91,4 +92,40 @@ done
 wait_log "hero-jolter: .* fall: let go" 5 || fail "Jolter was not let go"
 wait_log "hero-jolter: .* fall: landed on" 10 || fail "Jolter did not land after the drag"
 echo "PASS Jolter dragged and dropped"
+
+# A right press on him goes to his page; the web view's own menu (Back,
+# Reload, ...) would come as a new override-redirect window, white on screen.
+menus() {
+  for w in $(xwininfo -root -children | awk '/^ +0x/{print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" &&
+      xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && echo "$w"
+  done | sort | tr '\n' ' '
+}
+white() { node "$HERE/find.mjs" "$OUT/$1.png" | awk '/^w /{print $3}'; }
+heard() { grep -c "hero-jolter: press button 2" "$LOG" || true; }
+# The web view's menu came on some presses only, so several must reach him.
+sleep 2
+reached=0
+for try in 1 2 3 4 5 6 7 8; do
+  jiggle "$try"
+  before=$(menus)
+  had=$(heard)
+  shot before-right-press
+  node "$HERE/press.mjs" 15 3 >/dev/null || continue
+  sleep 1
+  after=$(menus)
+  shot right-press
+  xdotool mouseup 3
+  # A press that missed him lands on the desktop, whose own menu shows.
+  if [ "$(heard)" -gt "$had" ]; then
+    [ "$after" = "$before" ] || fail "a right press on Jolter opened a new window over the stage: $before-> $after"
+    [ $(( $(white right-press) - $(white before-right-press) )) -lt 12000 ] ||
+      fail "a right press on Jolter put a white menu on the screen (see right-press.png)"
+    reached=$((reached + 1))
+    [ $reached -lt 4 ] || break
+  fi
+  xdotool key Escape; sleep 1
+done
+[ $reached -ge 4 ] || fail "only $reached right presses reached Jolter's page"
+echo "PASS $reached right presses on Jolter reached his page and opened no menu of the web view's"
 cp "$LOG" "$OUT/stage.log"

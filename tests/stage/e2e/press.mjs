@@ -1,14 +1,15 @@
-// Presses the primary button on Jolter while he may be walking: the screen
+// Presses a button (the primary one unless given) on Jolter while he may be walking: the screen
 // is looked at in a tight loop, the pointer follows him, and the press comes
 // once three looks in a row lie on one straight, steady track (the pointer
 // goes where that track puts him at the press). Prints "x y" of the press
 // and his speed across in pt/s; exits 1 when no steady track came in time.
-//   node tests/stage/e2e/press.mjs [seconds]
+//   node tests/stage/e2e/press.mjs [seconds] [button]
 import { spawnSync, execFileSync } from 'node:child_process';
 
 const W = 1920;
 const H = 1080;
 const limit = Date.now() + 1000 * (Number(process.argv[2]) || 15);
+const button = process.argv[3] || '1';
 const now = () => performance.now() / 1000;
 
 // The same yellow hair find.mjs looks for (not the cat's orange coat).
@@ -49,7 +50,7 @@ while (Date.now() < limit) {
   if (bent > 6 || Math.abs(vy) > 30) continue;
   // The stage learns where the pointer is and routes it to his page.
   await new Promise((f) => setTimeout(f, 100));
-  execFileSync('xdotool', ['mousedown', '1']);
+  execFileSync('xdotool', ['mousedown', button]);
   console.log(`${clamp(x, W)} ${clamp(y, H)} ${Math.round(vx)}`);
   process.exit(0);
 }
