@@ -5,6 +5,7 @@
 // canvas, renderer and listener binding are the engine's (kit/canvas.js,
 // kit/listeners.js); her planner and moves are climb.js and moves.js.
 import { installCanvas } from '../kit/canvas.js';
+import { installLoop } from '../kit/loop.js';
 import { installListeners } from '../kit/listeners.js';
 import { mergeScreen, goodWindows, defaultScreen } from '../kit/rules.js';
 import { installClimb, topSegments, CAT_PX, G } from './climb.js';
@@ -73,9 +74,9 @@ export function startToffee(cfg, deps) {
   E.hero = cat;
   E.cat = cat;
   win.__toffee = cat;
-  E.perf = { step: 0, steps: 0, render: 0, draws: 0 };
 
   installCanvas(E, deps.renderer);
+  installLoop(E);
   const { holder, yawG, tilt } = E;
   // Her own timings, told once after 60 s of frames: step and render per frame.
   const took = { step: [], render: [], told: false };
@@ -83,6 +84,7 @@ export function startToffee(cfg, deps) {
   const render = E.renderer.render.bind(E.renderer);
   E.renderer.render = (scene, camera) => { const r0 = win.performance.now(); render(scene, camera); keep(took.render, win.performance.now() - r0); };
   const pct = (xs, p) => { if (!xs.length) return 0; const v = [...xs].sort((a, b) => a - b); return v[Math.min(v.length - 1, Math.floor(p * v.length))]; };
+  E.perfHooks.push((ms) => keep(took.step, ms));
   E.perfLine = () => `perf: ${E.perf.steps} frames, step p50 ${pct(took.step, 0.5).toFixed(2)} p95 ${pct(took.step, 0.95).toFixed(2)} ms, render p50 ${pct(took.render, 0.5).toFixed(2)} p95 ${pct(took.render, 0.95).toFixed(2)} ms per frame, ${E.perf.draws} drawn, ${cat.errors} errors`;
 
   // The engine's canvas takes its box from these points of a body.
@@ -153,11 +155,7 @@ export function startToffee(cfg, deps) {
   E.moving = () => running(MOVERS);
   E.gripping = () => running(GRIP);
 
-  // ---- tasks ----
-  E.wait = function* wait(t) {
-    let s = 0;
-    while (s < t) { yield; s += cat.dt; }
-  };
+  // ---- tasks: the engine's runner; a new task ends her move's hold ----
   E.footHeld = function* footHeld(t) {
     cat.holdFeet = true;
     yield* E.wait(t);
@@ -169,15 +167,12 @@ export function startToffee(cfg, deps) {
     yield* E.wait(Math.max(0.05, d - Math.min(fade, 0.25)));
   };
   E.postPoll = () => post('poll', cat.support.kind === 'win' || (E.climb && E.climb.state !== 'none'));
-  E.run = function run(gen, lbl) {
+  E.runHooks.push(() => {
     if (E.climb) E.climb.cleanup();
-    gen.label = lbl ?? gen.label ?? '';
-    cat.task = gen;
     cat.locked = false;
     cat.turning = false;
     cat.holdFeet = false;
-    E.postPoll();
-  };
+  });
 
   // ---- surfaces and bounds ----
   E.topSegments = () => topSegments(cat.wins, cat.scr);
@@ -413,21 +408,9 @@ export function startToffee(cfg, deps) {
     if (!xs.length) return;
     cat.rect = [Math.min(...xs) - 0.12 * CAT_PX, Math.max(...xs) + 0.12 * CAT_PX, Math.min(...ys) - 0.05 * CAT_PX, Math.max(...ys) + 0.2 * CAT_PX];
   }
-  function taskFrame() {
-    const t = cat.task;
-    if (!t) return;
-    let r;
-    try { r = t.next(); } catch (e) {
-      if (cat.task === t) E.run(E.life(), 'life');
-      throw e;
-    }
-    if (r.done && cat.task === t) E.run(E.life(), 'life');
-  }
-  let rectT = 0;
-  function step(dt) {
-    cat.dt = dt;
-    cat.clock += dt;
-    taskFrame();
+  // Her body's frame, after the engine's task step: her turn, the climb's
+  // hold on her body, the clips and her paw lock.
+  E.stepBody = (dt) => {
     if (cat.turning) {
       const d = cat.yawTo - cat.yaw, m = TURN_RATE * cat.turnScale * dt;
       cat.yaw += clamp(d, -m, m);
@@ -448,41 +431,13 @@ export function startToffee(cfg, deps) {
     E.climb.afterFrame();
     holder.updateMatrixWorld(true);
     bodyBox();
-    E.fit();
-    rectT += dt;
-    if (rectT >= 0.1 && cat.rect) {
-      rectT = Math.min(rectT - 0.1, 0.1);
-      post('rect', cat.rect);
-      if (E.apart) E.apart.mine(cat.rect, cat.pos.x, cat.pos.y);
-    }
-  }
-  E.step = step;
-  let lastFrame = 0, lastErr = -Infinity;
-  function frame() {
-    const begin = win.performance.now();
-    const dt = Math.min(0.1, (begin - lastFrame) / 1000);
-    lastFrame = begin;
-    try {
-      E.step(dt);
-      E.perf.step += win.performance.now() - begin;
-      E.perf.steps += 1;
-      keep(took.step, win.performance.now() - begin);
-      E.draw();
-    } catch (e) {
-      cat.errors += 1;
-      if (begin - lastErr >= 5000) {
-        lastErr = begin;
-        const stack = String(e && e.stack ? e.stack : '').split('\n').slice(0, 2).join(' | ');
-        log(`error in a frame (${cat.errors} so far): ${e && e.message ? e.message : e} ${stack}`);
-      }
-    }
-    if (!took.told && cat.clock >= 60) { took.told = true; log(E.perfLine()); }
-    const fps = cat.away.away ? 20 : 30;
-    win.setTimeout(frame, Math.max(1, 1000 / fps - (win.performance.now() - begin)));
-  }
+  };
+  // The click box the engine tells is her coat's, not the canvas's.
+  E.frameHooks.push(() => { if (cat.rect) cat.click = cat.rect; });
 
   // ---- the character's traits ----
-  E.life = cfg.traits.life(E).life;
+  const { life } = cfg.traits.life(E);
+  E.life = () => { const g = life(); g.label = 'life'; return g; };
 
   // ---- start ----
   function pawFloors() {
@@ -535,10 +490,9 @@ export function startToffee(cfg, deps) {
     pawFloors();
     cat.curName = null;
     E.play('Idle_1', 0);
-    E.run(E.life(), 'life');
-    lastFrame = win.performance.now();
+    E.run(E.life());
     log(`started: screen ${cat.scr.w}x${cat.scr.h} floor ${cat.scr.floor} menu ${cat.scr.menu} scale ${cat.U.toFixed(1)}`);
-    frame();
+    E.startFrames();
   };
 
   // ---- listeners ----

@@ -79,6 +79,10 @@ export const character = defineCharacter({
   libs: ['apart'],
   mainFile: 'catsimple_fur.glb',
   listenerNames: { pointer: 'catMouse', letGo: 'catLetGo', peer: null },
+  // She steps a little slower than the heroes while the user is away, and
+  // her tasks carry labels for her clip lines rather than task lines.
+  fps: { awake: 30, away: 20 },
+  quietTasks: true,
   wordTables: [WORDS],
   command,
   light(T, scene) {
