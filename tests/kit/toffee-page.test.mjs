@@ -69,7 +69,7 @@ test('the clip player refuses without putting anything in a clip\'s place, logs 
   assert.equal(E.play('Run_F_IP'), 0.3);
   assert.equal(E.play('Nope'), 0.5);
   assert.deepEqual(since(c, n), ['guard: refused JumpAir_up outside a climb jump (state none, task test)', 'guard: refused Run_F_IP, no running', 'missing clip Nope']);
-  assert.equal(hero.curName, 'Idle_1', 'nothing played in their place');
+  assert.equal(hero.clip, 'Idle_1', 'nothing played in their place');
   // a loop already playing only takes the new speed
   const idle = E.act('Idle_1');
   const t = idle.time;
@@ -95,7 +95,7 @@ test('the paw lock carries her at her walk\'s speed and the stop rule ends her o
   const xs = [];
   for (let i = 0; i < 200 && hero.task && hero.task.label === 'test'; i++) {
     c.run(50);
-    if (E.moving() && hero.curName === 'Walk_F_IP' && !hero.turning) { if (t0 === null) { t0 = hero.clock; x0 = hero.pos.x; } xs.push([hero.clock, hero.pos.x]); }
+    if (E.moving() && hero.clip === 'Walk_F_IP' && !hero.turning) { if (t0 === null) { t0 = hero.clock; x0 = hero.pos.x; } xs.push([hero.clock, hero.pos.x]); }
   }
   assert.ok(Math.abs(hero.pos.x - 1300) < 12, `ended at ${hero.pos.x.toFixed(1)} for a mark at 1300`);
   assert.equal(hero.face, 1);

@@ -1,11 +1,12 @@
-// Toffee's body and motion: her model at her height, a clip player that
-// refuses without putting anything in a clip's place, her state, the window
-// tops she can stand on and the bounds of her motion, the task runner and the
-// basic moves, the window watcher and the frame loop with its paw lock. The
-// canvas, renderer and listener binding are the engine's (kit/canvas.js,
-// kit/listeners.js); her planner and moves are climb.js and moves.js.
+// Toffee's body and motion: her model at her height, her state, the window
+// tops she can stand on and the bounds of her motion, the basic moves, the
+// window watcher and her body's frame with its paw lock. The canvas, clip
+// player, frame loop and task runner and listener binding are the engine's
+// (kit/canvas.js, clips.js, loop.js, listeners.js); her planner and moves
+// are climb.js and moves.js.
 import { installCanvas } from '../kit/canvas.js';
 import { installLoop } from '../kit/loop.js';
+import { installClips } from '../kit/clips.js';
 import { installListeners } from '../kit/listeners.js';
 import { mergeScreen, goodWindows, defaultScreen } from '../kit/rules.js';
 import { installClimb, topSegments, CAT_PX, G } from './climb.js';
@@ -68,7 +69,7 @@ export function startToffee(cfg, deps) {
     pos: { x: 0, y: 0 }, ride: { x: 0, y: 0 }, face: -1, yaw: -LIFE_YAW, yawTo: -LIFE_YAW, turning: false, turnScale: 1,
     pose: 'stand', lieBelly: false, support: { kind: 'floor' }, task: null, locked: false, dt: 0, clock: 0,
     holdFeet: false, edgeOpen: null, pawFloor: [0, 0, 0, 0], pawX: [0, 0, 0, 0], pawY: [0, 0, 0, 0], pawDown: [false, false, false, false],
-    rect: null, mouse: { x: -10000, y: -10000, t: 0, hist: [] }, idleSec: 0, started: false, errors: 0, curName: null,
+    rect: null, mouse: { x: -10000, y: -10000, t: 0, hist: [] }, idleSec: 0, started: false, errors: 0, clip: null,
     away: { away: false }, ledgeSince: 0, lastJump: -Infinity, falls: 0, inRound: false, U: 1,
   };
   E.hero = cat;
@@ -93,65 +94,14 @@ export function startToffee(cfg, deps) {
   const wpos = (n) => (E.bones && E.bones[n] ? E.bones[n].getWorldPosition(tmpV).clone() : null);
   E.wp = (n) => wpos(BOX_AS[n] || n);
 
-  // ---- clips ----
-  const actions = new Map();
-  const fades = new Map();
-  E.act = (n) => {
-    if (!E.clips || !E.clips.has(n)) return null;
-    if (!actions.has(n)) actions.set(n, E.mixer.clipAction(E.clips.get(n)));
-    return actions.get(n);
-  };
+  // ---- clips: the engine's player, her clips blended by their own weights ----
+  installClips(E);
+  E.act = (n) => (E.clips.has(n) ? E.mixer.clipAction(E.clips.get(n)) : null);
+  const actionOf = (n) => (E.clips.has(n) ? E.mixer.existingAction(E.clips.get(n)) : null);
   const weight = (a) => (a.enabled && (a.isRunning() || a.paused) ? a.getEffectiveWeight() : 0);
-  const stopA = (a) => { a.stop(); fades.delete(a); };
-  const fadeTo = (a, from, to, d) => { a.setEffectiveWeight(from); fades.set(a, { from, to, t: 0, d }); };
-  function stepFades(dt) {
-    for (const [a, f] of fades) {
-      f.t += dt;
-      const u = Math.min(1, f.t / f.d);
-      a.setEffectiveWeight(f.from + (f.to - f.from) * u);
-      if (u >= 1) { fades.delete(a); if (f.to === 0) a.stop(); }
-    }
-  }
   const label = () => (cat.task && cat.task.label) || '';
-  E.play = function play(n, fade = 0.3, ts = 1) {
-    if (E.climb && !E.climb.guard(n)) return 0.3;
-    const a = E.act(n);
-    if (!a) { log(`missing clip ${n}`); return 0.5; }
-    const clip = a.getClip();
-    const loop = LOOPS.has(n);
-    if (loop && cat.curName === n && weight(a) > 0 && !(fades.has(a) && fades.get(a).to === 0)) {
-      a.setEffectiveTimeScale(ts);
-      return clip.duration;
-    }
-    const hadCurrent = cat.curName !== null;
-    for (const o of actions.values()) {
-      if (o === a) continue;
-      const w = weight(o);
-      if (w <= 0) continue;
-      if (w < 0.002 || fade <= 0) stopA(o);
-      else fadeTo(o, w, 0, fade);
-    }
-    const fadingOut = fades.has(a) && fades.get(a).to === 0 && weight(a) > 0;
-    if (loop && fadingOut) {
-      a.paused = false;
-      a.setEffectiveTimeScale(ts);
-      fadeTo(a, a.getEffectiveWeight(), 1, fade);
-    } else {
-      fades.delete(a);
-      a.reset();
-      a.setLoop(loop ? THREE.LoopRepeat : THREE.LoopOnce, Infinity);
-      a.clampWhenFinished = !loop;
-      a.enabled = true;
-      a.setEffectiveTimeScale(ts);
-      a.play();
-      if (hadCurrent && fade > 0) fadeTo(a, 0, 1, fade);
-      else a.setEffectiveWeight(1);
-    }
-    cat.curName = n;
-    log(`clip ${n}  [${label()}] climb ${E.climb ? E.climb.state : 'none'} pose ${cat.pose} at ${f0(cat.pos.x)},${f0(cat.pos.y)}`);
-    return clip.duration;
-  };
-  const running = (names) => names.some((n) => { const a = actions.get(n); return a && a.isRunning() && a.getEffectiveWeight() > 0.05; });
+  E.clipHooks.push((n) => log(`clip ${n}  [${label()}] climb ${E.climb ? E.climb.state : 'none'} pose ${cat.pose} at ${f0(cat.pos.x)},${f0(cat.pos.y)}`));
+  const running = (names) => names.some((n) => { const a = actionOf(n); return a && a.isRunning() && a.getEffectiveWeight() > 0.05; });
   E.moving = () => running(MOVERS);
   E.gripping = () => running(GRIP);
 
@@ -207,7 +157,7 @@ export function startToffee(cfg, deps) {
   E.roomAhead = () => { const b = E.moveBounds(); return cat.face > 0 ? b[1] - cat.pos.x : cat.pos.x - b[0]; };
 
   // ---- basic moves ----
-  const startingUp = () => ['Sit_start', 'Lie_side_start'].some((n) => cat.curName === n && actions.get(n) && actions.get(n).time < 0.2);
+  const startingUp = () => ['Sit_start', 'Lie_side_start'].some((n) => cat.clip === n && actionOf(n) && actionOf(n).time < 0.2);
   E.toStand = function* toStand() {
     if ((cat.pose === 'sit' || (cat.pose === 'lie' && !cat.lieBelly)) && startingUp()) {
       cat.pose = 'stand';
@@ -221,14 +171,14 @@ export function startToffee(cfg, deps) {
     if (cat.pose === 'crouch') { yield* E.once('CrouchIdle_end'); cat.pose = 'stand'; }
   };
   const settled = () => {
-    const i = actions.get('Idle_1');
-    if (cat.curName !== 'Idle_1' || !i || fades.has(i)) return false;
-    for (const [n, a] of actions) if (n !== 'Idle_1' && weight(a) >= 0.02) return false;
+    const i = actionOf('Idle_1');
+    if (cat.clip !== 'Idle_1' || !i || E.fading(i)) return false;
+    for (const n of E.clips.keys()) { const a = n !== 'Idle_1' && actionOf(n); if (a && weight(a) >= 0.02) return false; }
     return true;
   };
   E.crouchIn = function* crouchIn() {
     if (cat.pose === 'stand' && !settled()) {
-      if (cat.curName !== 'Idle_1') E.play('Idle_1', 0.3);
+      if (cat.clip !== 'Idle_1') E.play('Idle_1', 0.3);
       let t = 0;
       while (t < 0.6 && !settled()) { yield; t += cat.dt; }
     }
@@ -237,7 +187,7 @@ export function startToffee(cfg, deps) {
     yield* E.once('CrouchIdle_start', calm ? 0.08 : 0.3);
   };
   E.halt = function* halt(n = 'Idle_1') {
-    if (E.moving()) { E.play(n, 0.3); yield* E.wait(0.3); } else if (cat.pose === 'stand' && cat.curName !== n) E.play(n, 0.3);
+    if (E.moving()) { E.play(n, 0.3); yield* E.wait(0.3); } else if (cat.pose === 'stand' && cat.clip !== n) E.play(n, 0.3);
   };
   E.turnTo = function* turnTo(f) {
     if (cat.face === f) return;
@@ -273,8 +223,8 @@ export function startToffee(cfg, deps) {
       yield;
       if (until && until()) break;
       const remaining = (mark - cat.pos.x) * cat.face;
-      const a = actions.get(cat.curName);
-      const v = SPEED[cat.curName] ? SPEED[cat.curName] * cat.U * Math.abs(Math.sin(cat.yaw)) * (a ? a.getEffectiveTimeScale() : 1) : 0;
+      const a = actionOf(cat.clip);
+      const v = SPEED[cat.clip] ? SPEED[cat.clip] * cat.U * Math.abs(Math.sin(cat.yaw)) * (a ? a.getEffectiveTimeScale() : 1) : 0;
       if (remaining <= (v * 0.3) / 2 + 1) break;
       if (remaining < best - 0.5) { best = remaining; bestT = cat.clock; }
       else if (cat.clock - bestT > 1) {
@@ -383,7 +333,7 @@ export function startToffee(cfg, deps) {
       if (n) cat.pos.x -= sum / n;
       else {
         let v = 0;
-        for (const m of MOVERS) { const a = actions.get(m); if (a && a.isRunning()) v += SPEED[m] * a.getEffectiveWeight() * a.getEffectiveTimeScale(); }
+        for (const m of MOVERS) { const a = actionOf(m); if (a && a.isRunning()) v += SPEED[m] * a.getEffectiveWeight() * a.getEffectiveTimeScale(); }
         cat.pos.x += Math.sin(cat.yaw) * v * cat.U * dt;
       }
     }
@@ -424,7 +374,7 @@ export function startToffee(cfg, deps) {
     cat.ride.x *= k;
     cat.ride.y *= k;
     E.placeHolder();
-    stepFades(dt);
+    E.stepFades(dt);
     E.mixer.update(dt);
     holder.updateMatrixWorld(true);
     pawLock(dt);
@@ -467,7 +417,6 @@ export function startToffee(cfg, deps) {
       per.push(`${m} ${h.map((v) => v.toFixed(1)).join(' ')}`);
     }
     E.mixer.stopAllAction();
-    for (const a of actions.values()) fades.delete(a);
     holder.position.copy(hp);
     yawG.rotation.y = yaw0;
     cat.pawFloor = low.map((v) => (Number.isFinite(v) ? v : 0));
@@ -488,7 +437,7 @@ export function startToffee(cfg, deps) {
     log(`ground fix ${low.toFixed(2)}`);
     E.climb.setup();
     pawFloors();
-    cat.curName = null;
+    cat.clip = null;
     E.play('Idle_1', 0);
     E.run(E.life());
     log(`started: screen ${cat.scr.w}x${cat.scr.h} floor ${cat.scr.floor} menu ${cat.scr.menu} scale ${cat.U.toFixed(1)}`);
@@ -537,7 +486,7 @@ export function startToffee(cfg, deps) {
     cat.U = sized.U;
     E.model = model;
     E.bones = boneTable(model);
-    E.clips = clipTable(gltf.animations);
+    for (const [n, c] of clipTable(gltf.animations)) E.clips.set(n, c);
     yawG.add(model);
     E.mixer = new THREE.AnimationMixer(model);
     const S = {

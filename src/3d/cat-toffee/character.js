@@ -1,8 +1,9 @@
-// Toffee, the cat: her page's settings and the traits she picks. Her body,
-// clip player, paw lock and frame loop are cat.js; her planner and moves
-// climb.js and moves.js. Her page's module script starts her.
+// Toffee, the cat: her page's settings and the traits she picks. Her body
+// and paw lock are cat.js, on the engine's clip player and frame loop; her
+// planner and moves climb.js and moves.js. Her page's module script starts
+// her.
 import { defineCharacter } from '../kit/character.js';
-import { startToffee } from './cat.js';
+import { startToffee, LOOPS } from './cat.js';
 
 // What she does by herself for now: she stands and looks about, and takes the
 // planner's way up from the floor, a leap to a higher top, or her window's
@@ -61,7 +62,7 @@ function command(E, line) {
   if (word === 'perf') { E.log(E.perfLine()); return; }
   if (word === 'state') {
     const c = E.cat;
-    E.log(`state: support ${c.support.kind}${c.support.id !== undefined ? ` ${c.support.id}` : ''}, pose ${c.pose}, clip ${c.curName}, climb ${E.climb ? E.climb.state : 'none'}, x ${Math.round(c.pos.x)} y ${Math.round(c.pos.y)}`);
+    E.log(`state: support ${c.support.kind}${c.support.id !== undefined ? ` ${c.support.id}` : ''}, pose ${c.pose}, clip ${c.clip}, climb ${E.climb ? E.climb.state : 'none'}, x ${Math.round(c.pos.x)} y ${Math.round(c.pos.y)}`);
     return;
   }
   const f = Object.hasOwn(WORDS, word) ? WORDS[word] : null;
@@ -83,6 +84,16 @@ export const character = defineCharacter({
   // her tasks carry labels for her clip lines rather than task lines.
   fps: { awake: 30, away: 20 },
   quietTasks: true,
+  // Her clips blend by their own weights, a loop fading out taken back where
+  // it is (her paw lock follows the paws the clip puts down). Her guard
+  // refuses a clip the moment forbids without playing anything in its place.
+  blend: 'resume',
+  oneShot: (n) => !LOOPS.has(n),
+  clipGuard(n, E) {
+    if (E.climb && !E.climb.guard(n)) return 0.3;
+    if (!E.clips.has(n)) { E.log(`missing clip ${n}`); return 0.5; }
+    return null;
+  },
   wordTables: [WORDS],
   command,
   light(T, scene) {
