@@ -8,7 +8,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import * as THREE from 'three';
 import { character } from '../../src/3d/cat-toffee/character.js';
-import { startToffee, LIFE_YAW, SPEED } from '../../src/3d/cat-toffee/cat.js';
+import { LIFE_YAW, SPEED } from '../../src/3d/cat-toffee/cat.js';
+import { startHero } from '../../src/3d/kit/hero.js';
 import { startPage, fakeWindow } from './page-harness.mjs';
 
 const SCREEN = { w: 1920, h: 1080, floor: 48, menu: 25, left: 0, right: 1920 };
@@ -156,7 +157,7 @@ test('a model whose height is 0 stops the page before ready, with a log line and
   flat.add(new THREE.Mesh(new THREE.PlaneGeometry(1, 0), new THREE.MeshBasicMaterial()));
   class Loader { setMeshoptDecoder() {} async loadAsync() { return { scene: flat, animations: [] }; } }
   const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
-  startToffee(character, { THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer });
+  startHero(character, { THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer });
   for (let i = 0; i < 50 && !w.logs().length; i++) await new Promise((r) => setTimeout(r, 10));
   w.win.catScreen(SCREEN);
   w.run(5000);

@@ -1,13 +1,9 @@
-// Toffee's body and motion: her model at her height, her state, the window
-// tops she can stand on and the bounds of her motion, the basic moves, the
-// window watcher and her body's frame with its paw lock. The canvas, clip
-// player, frame loop and task runner and listener binding are the engine's
-// (kit/canvas.js, clips.js, loop.js, listeners.js); her planner and moves
-// are climb.js and moves.js.
-import { installCanvas } from '../kit/canvas.js';
-import { installLoop } from '../kit/loop.js';
-import { installClips } from '../kit/clips.js';
-import { installListeners } from '../kit/listeners.js';
+// Toffee's body on the engine (kit/hero.js with her traits): her state, her
+// model at her height, the window tops she can stand on and the bounds of
+// her motion, the basic moves, the window watcher and her body's frame with
+// its paw lock, and her start. The canvas, clip player, frame loop and task
+// runner and listener binding are the engine's; her planner and moves are
+// climb.js and moves.js.
 import { mergeScreen, goodWindows, defaultScreen } from '../kit/rules.js';
 import { installClimb, topSegments, CAT_PX, G } from './climb.js';
 import { clipTable, boneTable, scaleModel, groundFix, PAWS, BOX_BONES } from './fit.js';
@@ -23,7 +19,6 @@ export const MOVERS = Object.freeze(Object.keys(SPEED));
 export const GRIP = Object.freeze(['Attack_Crouch_IP', 'Attack_down', 'Attack_F']);
 export const LOOPS = new Set(['Idle_1', 'Walk_F_IP', 'Walk_L_IP', 'Walk_R_IP', 'Trot_F_IP', 'Run_F_IP', 'Crouch_F_IP', 'CrouchIdle_loop_1', 'CrouchIdle_loop_2', 'Sit_loop_1',
   'Lie_side_loop_1', 'Lie_belly_loop_1', 'Eating', 'Drinking', 'Caress_idle', 'Caress_sit', 'Caress_lie', 'JumpAir_up', 'JumpAir_low_F', 'JumpAir_high_F']);
-const LOG_KEEP = 2000;
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); const n = s.length; return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2; };
@@ -39,31 +34,9 @@ export function watchWindows(support, wins) {
   return { act: 'ride', dx, dy, w };
 }
 
-export function startToffee(cfg, deps) {
-  const win = deps.window || window;
-  const random = deps.random || Math.random;
-  const { THREE } = deps;
-  const E = {
-    cfg, deps, THREE, win, doc: win.document, host: win.__deskHost, apart: win.apart, random,
-    rnd: (a, b) => a + (b - a) * random(),
-    pick: (...xs) => xs[Math.floor(random() * xs.length)],
-  };
-  const t0 = win.performance.now();
-  const lines = [];
-  const post = (name, v) => { try { if (E.host) E.host.post(name, v); } catch (e) { /* no stage */ } };
-  const log = (line) => {
-    const text = `${((win.performance.now() - t0) / 1000).toFixed(2)} ${line}`;
-    lines.push(text);
-    if (lines.length > LOG_KEEP) lines.splice(0, lines.length - LOG_KEEP);
-    post('log', text);
-  };
-  E.post = post;
-  E.log = log;
-  E.lines = lines;
-  win.addEventListener('error', (e) => log(`error: ${e.message} line ${e.lineno}`));
-  if (E.apart) E.apart.name = cfg.apartName;
-
-  // ---- her state ----
+// Her starting state.
+export function catState(E) {
+  const { win } = E;
   const cat = {
     scr: defaultScreen(win.innerWidth, win.innerHeight), wins: [],
     pos: { x: 0, y: 0 }, ride: { x: 0, y: 0 }, face: -1, yaw: -LIFE_YAW, yawTo: -LIFE_YAW, turning: false, turnScale: 1,
@@ -72,15 +45,18 @@ export function startToffee(cfg, deps) {
     rect: null, mouse: { x: -10000, y: -10000, t: 0, hist: [] }, idleSec: 0, started: false, errors: 0, clip: null,
     away: { away: false }, ledgeSince: 0, lastJump: -Infinity, falls: 0, inRound: false, U: 1,
   };
-  E.hero = cat;
   E.cat = cat;
-  win.__toffee = cat;
+  return cat;
+}
 
-  installCanvas(E, deps.renderer);
-  installLoop(E);
+// Her body, surfaces and moves, on the engine's canvas, clip player, loop
+// and listener binding.
+export function catBody(E) {
+  const { cfg, THREE, win, log, post, random } = E;
+  const cat = E.hero;
   const { holder, yawG, tilt } = E;
   // Her own timings, told once after 60 s of frames: step and render per frame.
-  const took = { step: [], render: [], told: false };
+  const took = { step: [], render: [] };
   const keep = (xs, v) => { xs.push(v); if (xs.length > 1800) xs.shift(); };
   const render = E.renderer.render.bind(E.renderer);
   E.renderer.render = (scene, camera) => { const r0 = win.performance.now(); render(scene, camera); keep(took.render, win.performance.now() - r0); };
@@ -95,7 +71,6 @@ export function startToffee(cfg, deps) {
   E.wp = (n) => wpos(BOX_AS[n] || n);
 
   // ---- clips: the engine's player, her clips blended by their own weights ----
-  installClips(E);
   E.act = (n) => (E.clips.has(n) ? E.mixer.clipAction(E.clips.get(n)) : null);
   const actionOf = (n) => (E.clips.has(n) ? E.mixer.existingAction(E.clips.get(n)) : null);
   const weight = (a) => (a.enabled && (a.isRunning() || a.paused) ? a.getEffectiveWeight() : 0);
@@ -385,9 +360,6 @@ export function startToffee(cfg, deps) {
   // The click box the engine tells is her coat's, not the canvas's.
   E.frameHooks.push(() => { if (cat.rect) cat.click = cat.rect; });
 
-  // ---- the character's traits ----
-  const { life } = cfg.traits.life(E);
-  E.life = () => { const g = life(); g.label = 'life'; return g; };
 
   // ---- start ----
   function pawFloors() {
@@ -422,12 +394,8 @@ export function startToffee(cfg, deps) {
     cat.pawFloor = low.map((v) => (Number.isFinite(v) ? v : 0));
     log(`paw floor ${per.join(', ')}`);
   }
-  E.begin = () => {
-    if (cat.started) return;
-    cat.started = true;
-    const [lo, hi] = E.floorBounds();
-    cat.pos = { x: clamp(0.4 * cat.scr.w, lo, hi), y: cat.scr.floor };
-    cat.support = { kind: 'floor' };
+  // Her body fitted to her clips at the start.
+  E.fitBody = () => {
     // her holder is the engine's three groups: the fix is made with all of them unturned
     const turned = [tilt.rotation.x, yawG.rotation.y];
     tilt.rotation.x = 0;
@@ -437,16 +405,10 @@ export function startToffee(cfg, deps) {
     log(`ground fix ${low.toFixed(2)}`);
     E.climb.setup();
     pawFloors();
-    cat.clip = null;
-    E.play('Idle_1', 0);
-    E.run(E.life());
-    log(`started: screen ${cat.scr.w}x${cat.scr.h} floor ${cat.scr.floor} menu ${cat.scr.menu} scale ${cat.U.toFixed(1)}`);
-    E.startFrames();
   };
 
   // ---- listeners ----
   E.release = () => {};
-  E.command = (line) => E.onCommand(line);
   E.handlers = {
     screen(s) {
       const before = cat.scr;
@@ -465,24 +427,21 @@ export function startToffee(cfg, deps) {
     },
     idle(s) { if (Number.isFinite(s)) cat.idleSec = s; },
   };
-  installListeners(E);
-  E.onCommand = cfg.command ? (line) => cfg.command(E, line) : () => {};
 
-  const api = { cat, hero: cat, log, post, lines, engine: E, play: E.play, run: E.run };
-
-  // ---- load ----
-  (async () => {
+  // ---- load: false when it failed (the line told why) ----
+  E.loadBody = async () => {
+    const { deps } = E;
     await deps.MeshoptDecoder.ready;
     const loader = new deps.GLTFLoader();
     loader.setMeshoptDecoder(deps.MeshoptDecoder);
     let gltf;
     try { gltf = await loader.loadAsync(cfg.mainFile); } catch (e) {
       log(`model not loaded: ${cfg.mainFile} (${e && e.message ? e.message : e}); the page waits without a body`);
-      return;
+      return false;
     }
     const model = gltf.scene;
     const sized = scaleModel(THREE, model);
-    if (!sized) { log(`model not loaded: ${cfg.mainFile} has no height; the page stops before ready`); return; }
+    if (!sized) { log(`model not loaded: ${cfg.mainFile} has no height; the page stops before ready`); return false; }
     cat.U = sized.U;
     E.model = model;
     E.bones = boneTable(model);
@@ -502,10 +461,22 @@ export function startToffee(cfg, deps) {
     E.climb = installClimb(S);
     E.climb.runOk = () => cat.inRound;
     E.ready = true;
-    post('ready', 1);
-    if (cat.screenSeen) E.begin();
-    win.setTimeout(() => { if (!cat.started) E.begin(); }, 2500);
-  })().catch((e) => log(`error: load failed: ${e && e.message ? e.message : e}`));
+    return gltf;
+  };
+}
 
-  return api;
+// Her start: on the floor 0.4 across, her body fitted, then her life.
+export function catBegin(E) {
+  const cat = E.hero;
+  if (cat.started) return;
+  cat.started = true;
+  const [lo, hi] = E.floorBounds();
+  cat.pos = { x: clamp(0.4 * cat.scr.w, lo, hi), y: cat.scr.floor };
+  cat.support = { kind: 'floor' };
+  E.fitBody();
+  cat.clip = null;
+  E.play('Idle_1', 0);
+  E.run(E.life());
+  E.log(`started: screen ${cat.scr.w}x${cat.scr.h} floor ${cat.scr.floor} menu ${cat.scr.menu} scale ${cat.U.toFixed(1)}`);
+  E.startFrames();
 }

@@ -1,9 +1,8 @@
-// Toffee, the cat: her page's settings and the traits she picks. Her body
-// and paw lock are cat.js, on the engine's clip player and frame loop; her
-// planner and moves climb.js and moves.js. Her page's module script starts
-// her.
+// Toffee, the cat: her page's settings and the traits she picks on the
+// engine. Her body, paw lock and start are cat.js; her planner and moves
+// climb.js and moves.js. Her page's module script starts her on the engine.
 import { defineCharacter } from '../kit/character.js';
-import { startToffee, LOOPS } from './cat.js';
+import { catState, catBody, catBegin, LOOPS } from './cat.js';
 
 // What she does by herself for now: she stands and looks about, and takes the
 // planner's way up from the floor, a leap to a higher top, or her window's
@@ -30,7 +29,7 @@ function catLife(E) {
     }
     if (r < 0.65) { E.play('Idle_1', 0.35); yield* E.wait(E.rnd(2, 5)); } else yield* E.once('Idle_3');
   }
-  return { life };
+  return { life: () => { const g = life(); g.label = 'life'; return g; } };
 }
 
 // Her words for now: the way up and the way down.
@@ -102,6 +101,12 @@ export const character = defineCharacter({
     d.position.set(0.4, 1, 0.8);
     scene.add(d);
   },
-  traits: { life: catLife },
-  engine: startToffee,
+  // She starts 2.5 s after ready without a screen, at once when one came first.
+  startDelay: 2.5,
+  afterReady: (api) => { if (api.hero.screenSeen) api.engine.begin(); },
+  state: catState,
+  // Her own body (paw lock, no measured strides), start and words; no drag yet.
+  traits: {
+    body: catBody, begin: catBegin, life: catLife, pointer: null, words: (E) => { E.command = (line) => command(E, line); },
+  },
 });
