@@ -4,11 +4,18 @@
 // time (the window's update plus the frames it took in since the last one) against 16.7 ms:
 // the mean, the 99th percentile and the worst, and the worst of the frames no garbage collection
 // fell into (all windows and the server share one process, so a collection is everyone's).
-// The same figures in user CPU time follow: a loaded machine's other processes count in the wall
-// time of a frame but not in its CPU time. `--every-tick` makes every seat press something
-// new on every tick, so nearly every arriving frame is mispredicted.
+// The same figures in the main thread's own time follow: the wall time less the time the thread
+// waited for a core (the kernel's schedstat counts that exactly; its run time lags by up to a
+// scheduler tick, and the process's CPU time would count V8's compiler and collector threads
+// too). A loaded machine's other processes count in the wall time of a frame, not in its own.
+// Then the slowest frames one by one, with what the window did in them and the collection time
+// that fell into them. `--every-tick` makes every seat press something new on every tick, so
+// nearly every arriving frame is mispredicted. `--warm N` first plays N ticks of a throwaway
+// match (step, clone, hash and view, as a window does) before the windows join, to tell what
+// the first match pays for code not yet optimised from the rest.
 //
-//   node bench/arena-live-soak.mjs [--seconds 180] [--mode relay] [--jitter 40] [--every-tick]
+//   node bench/arena-live-soak.mjs [--seconds 180] [--mode relay] [--jitter 40] [--every-tick] [--warm 0]
+import { readFileSync } from "node:fs";
 import { performance, PerformanceObserver } from "node:perf_hooks";
 import { startRig, scriptedSampler, realSim } from "../tests/arena/net/rig.mjs";
 
@@ -27,6 +34,33 @@ const EVERY_TICK = process.argv.includes("--every-tick");
 // New keys on every tick, the same for the same seat, tick and round.
 const everyTick = (round) => (seat) => (t) => ({ b: (Math.imul(t + 1, 2654435761) ^ Math.imul(seat + 7 * round, 40503)) >>> 27 });
 
+// How long the main thread has waited for a core so far, in ms (0 where there is no schedstat).
+const STAT = `/proc/self/task/${process.pid}/schedstat`;
+const waited = () => {
+  try {
+    return Number(readFileSync(STAT, "latin1").split(" ")[1]) / 1e6;
+  } catch {
+    return 0;
+  }
+};
+
+const WARM = Number(arg("warm", 0));
+if (WARM > 0) {
+  const t0 = performance.now();
+  const players = KITS.slice(0, SEATS).map((kit, i) => ({ id: 900 + i, kit, team: i % 2 }));
+  let state = realSim.createMatch({ mode: MODE, seed: 77, players });
+  const keys = everyTick(99);
+  for (let t = 0; t < WARM; t++) {
+    if (realSim.result(state) !== null) state = realSim.createMatch({ mode: MODE, seed: 77 + t, players });
+    const back = realSim.clone(state);
+    realSim.step(state, players.map((p, i) => keys(i)(t)));
+    if (t % 3 === 0) state = back;
+    if (t % 30 === 0) realSim.hash(state);
+    realSim.view(state);
+  }
+  console.log(`warmed on ${WARM} ticks in ${(performance.now() - t0).toFixed(0)} ms`);
+}
+
 const clock = { now: () => performance.now(), advance() {} };
 const rig = await startRig({
   sim: realSim,
@@ -37,7 +71,7 @@ const rig = await startRig({
 const lobbies = await rig.join(SEATS);
 const totals = lobbies.map(() => ({ matches: 0, rollbacks: 0, resimTicks: 0, stalls: 0, desyncs: 0, resyncs: 0, snapshots: 0, lateOwn: 0, agreed: 0, outOfSync: 0 }));
 const frameCost = lobbies.map(() => 0);
-const frameCpu = lobbies.map(() => 0);
+const frameWait = lobbies.map(() => 0);
 const cpus = [];
 let worst = 0;
 let worstAt = "";
@@ -61,11 +95,11 @@ while (performance.now() < end) {
   sessions.forEach((s, i) => {
     const take = s.onMessage;
     s.onMessage = (m) => {
-      const c0 = process.cpuUsage();
+      const w0 = waited();
       const t0 = performance.now();
       take(m);
       const t1 = performance.now();
-      frameCpu[i] += process.cpuUsage(c0).user / 1000;
+      frameWait[i] += waited() - w0;
       frameCost[i] += t1 - t0;
       spans[i].push(t0, t1);
     };
@@ -75,14 +109,16 @@ while (performance.now() < end) {
     const timer = setInterval(() => {
       const now = performance.now();
       sessions.forEach((s, i) => {
-        const c0 = process.cpuUsage();
+        const before = [s.confirmed, s.rollbacks, s.resimTicks];
+        const w0 = waited();
         const t0 = performance.now();
-        s.update(now, sampler(i));
+        const { steps } = s.update(now, sampler(i));
         const t1 = performance.now();
-        const cpu = process.cpuUsage(c0).user / 1000 + frameCpu[i];
-        frameCpu[i] = 0;
+        const wait = waited() - w0 + frameWait[i];
+        frameWait[i] = 0;
         const ms = t1 - t0 + frameCost[i];
         frameCost[i] = 0;
+        const cpu = Math.max(0, ms - wait);
         spans[i].push(t0, t1);
         const parts = spans[i];
         spans[i] = [];
@@ -91,7 +127,8 @@ while (performance.now() < end) {
           sum += ms;
           costs.push(ms);
           // The first two seconds of the first match run on code not yet optimised.
-          made.push([ms, parts, round > 1 || s.confirmed >= 120, cpu]);
+          made.push([ms, parts, round > 1 || s.confirmed >= 120, cpu, wait, i, round, s.confirmed, steps,
+            s.rollbacks - before[1], s.resimTicks - before[2]]);
           cpus.push(cpu);
           if (ms > worst) {
             worst = ms;
@@ -128,7 +165,7 @@ totals.forEach((t, i) => {
 await new Promise((resolve) => setTimeout(resolve, 50));
 gcWatch.disconnect();
 gcs.sort((a, b) => a[0] - b[0]);
-// Whether any collection overlaps [a, b].
+// How much collection time overlaps [a, b] (-1 for none).
 const gcIn = (a, b) => {
   let lo = 0;
   let hi = gcs.length;
@@ -137,17 +174,26 @@ const gcIn = (a, b) => {
     if (gcs[mid][0] <= b) lo = mid + 1;
     else hi = mid;
   }
-  for (let k = lo - 1; k >= 0 && k >= lo - 8; k--) if (gcs[k][1] >= a) return true;
-  return false;
+  let ms = -1;
+  for (let k = lo - 1; k >= 0 && k >= lo - 8; k--) {
+    if (gcs[k][1] >= a) ms = Math.max(ms, 0) + Math.min(b, gcs[k][1]) - Math.max(a, gcs[k][0]);
+  }
+  return ms;
 };
 let clean = 0;
 let warmWorst = 0;
 let warmClean = 0;
 let warmCpu = 0;
 let withGc = 0;
-for (const [ms, parts, warm, cpu] of made) {
-  let hit = false;
-  for (let k = 0; k < parts.length && !hit; k += 2) hit = gcIn(parts[k], parts[k + 1]);
+for (const f of made) {
+  const [ms, parts, warm, cpu] = f;
+  let gcMs = -1;
+  for (let k = 0; k < parts.length; k += 2) {
+    const o = gcIn(parts[k], parts[k + 1]);
+    if (o >= 0) gcMs = Math.max(gcMs, 0) + o;
+  }
+  const hit = gcMs >= 0;
+  f.push(gcMs);
   if (hit) withGc += 1;
   else if (ms > clean) clean = ms;
   if (warm) {
@@ -163,8 +209,17 @@ console.log(`  frames ${frames}: mean ${pct(sum / Math.max(frames, 1))}`);
 console.log(`  99th percentile ${pct(p99)}`);
 console.log(`  worst frame ${pct(worst)} (${worstAt})`);
 cpus.sort((a, b) => a - b);
-console.log(`  CPU time: 99th percentile ${pct(cpus[Math.min(cpus.length - 1, Math.floor(cpus.length * 0.99))] || 0)}, worst ${pct(cpus[cpus.length - 1] || 0)}`);
+console.log(`  main thread's own time: 99th percentile ${pct(cpus[Math.min(cpus.length - 1, Math.floor(cpus.length * 0.99))] || 0)}, worst ${pct(cpus[cpus.length - 1] || 0)}`);
 console.log(`  worst frame without a collection in it ${pct(clean)}; ${withGc} frames held one of the ${gcs.length} collections`);
 console.log(`  after the first match's first 2 s: worst frame ${pct(warmWorst)}, without a collection ${pct(warmClean)}, ` +
-  `in CPU time ${pct(warmCpu)}`);
+  `in own time ${pct(warmCpu)}`);
+const show = (title, list) => {
+  console.log(title);
+  for (const [ms, , , cpu, wait, i, r, tick, steps, rollbacks, resim, hit] of list) {
+    console.log(`    ${ms.toFixed(2)} / ${cpu.toFixed(2)} / ${wait.toFixed(2)} ms: window ${i}, match ${r}, tick ${tick}, ` +
+      `${steps} ticks ahead, ${rollbacks} rollbacks, ${resim} re-simulated` + (hit >= 0 ? `, ${hit.toFixed(2)} ms collecting` : ""));
+  }
+};
+show("  slowest frames (wall / own / waiting for a core):", made.slice().sort((a, b) => b[0] - a[0]).slice(0, 6));
+show("  slowest frames in own time:", made.slice().sort((a, b) => b[3] - a[3]).slice(0, 6));
 await rig.close();

@@ -3,11 +3,16 @@
 # GL): each page's CPU time per behaviour frame and per render (the pages'
 # own "perf:" line after 60 s of stepped frames), then the whole program's CPU
 # share and memory with Jolter and Corvan out, printed beside xsnow's on the
-# same desktop.
+# same desktop. Jolter's frames are also timed apart (p50, p95) while he
+# dances, does a move with props and runs the screen edge: his life brings
+# those within a few minutes, so the script waits for a perf line of his that
+# has them (perf lines come after 60 s and then every 300 s).
 # Usage: bench/hero-pages.sh <bramble binary> [seconds to measure, default 30]
+#          [seconds to wait for Jolter's dance and edge-run timings, default 700; 0 skips]
 set -euo pipefail
 bin=$(realpath "$1")
 seconds=${2:-30}
+phases=${3:-700}
 xsnow=$(command -v xsnow || echo /usr/games/xsnow)
 [ -x "$xsnow" ] || { echo "xsnow is not installed (apt-get install xsnow)" >&2; exit 1; }
 
@@ -53,6 +58,18 @@ for _ in $(seq 90); do
   xdotool mousemove 300 300; sleep 1
 done
 grep ': [0-9.]* perf: ' "$log" | sed 's/^/  /' || echo "  no perf lines from the pages"
+if [ "$phases" -gt 0 ]; then
+  waited=0
+  while [ "$waited" -lt "$phases" ]; do
+    grep 'hero-jolter: [0-9.]* perf: .*; dance: .*' "$log" 2>/dev/null | grep -q '; edge run: ' && break
+    xdotool mousemove $((300 + waited % 5)) 300; sleep 5; waited=$((waited + 5))
+  done
+  line=$(grep 'hero-jolter: [0-9.]* perf: ' "$log" | tail -1)
+  echo "Jolter's frames by what he does (step and render per frame, ms):"
+  echo "$line" | tr ';' '\n' | tail -n +2 | sed 's/^ */  /'
+  echo "$line" | grep -q '; dance: ' || echo "  no dance in ${phases} s"
+  echo "$line" | grep -q '; edge run: ' || echo "  no edge run in ${phases} s"
+fi
 kill "$prog"; wait "$prog" 2>/dev/null || true
 
 "$xsnow" >/dev/null 2>&1 & snow=$!

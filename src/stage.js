@@ -28,11 +28,11 @@
   // under its id in BrambleStagePlays before this script runs. `hooks` is
   // all the stage ever calls on a section; a section may leave any out.
   const PLAYS = Object.freeze({
-    together: Object.freeze({ label: 'StageTogether', hooks: Object.freeze(['tick', 'meetTick', 'burstStart', 'burstTry']) }),
-    chill: Object.freeze({ label: 'StageChill', hooks: Object.freeze(['tick', 'windowsFor', 'windowsChanged', 'plankShown', 'forget', 'forgetQuiet', 'check']) }),
-    chase: Object.freeze({ label: 'StageChase', hooks: Object.freeze(['tick', 'abortFor', 'report', 'keyPressed', 'chaseStart', 'chaseNext', 'stealNext', 'check']) }),
-    tag: Object.freeze({ label: 'StageTagRound', hooks: Object.freeze(['tick', 'refusesPointer', 'report', 'stopFor', 'endRound', 'check']) }),
-    wiggle: Object.freeze({ label: 'StageWiggle', hooks: Object.freeze(['tick', 'refused', 'toyOff', 'sample', 'abort']) }),
+    together: Object.freeze({ label: 'StageTogether', hooks: Object.freeze(['tick', 'meetTick', 'burstStart', 'burstTry', 'state']) }),
+    chill: Object.freeze({ label: 'StageChill', hooks: Object.freeze(['tick', 'windowsFor', 'windowsChanged', 'plankShown', 'forget', 'forgetQuiet', 'check', 'state']) }),
+    chase: Object.freeze({ label: 'StageChase', hooks: Object.freeze(['tick', 'abortFor', 'report', 'keyPressed', 'chaseStart', 'chaseNext', 'stealNext', 'check', 'state']) }),
+    tag: Object.freeze({ label: 'StageTagRound', hooks: Object.freeze(['tick', 'refusesPointer', 'report', 'stopFor', 'endRound', 'check', 'state']) }),
+    wiggle: Object.freeze({ label: 'StageWiggle', hooks: Object.freeze(['tick', 'refused', 'toyOff', 'sample', 'abort', 'state']) }),
   });
   // The stage's own tick runs the plays in this order (Playtime before Chill,
   // so that Chill's pause of TimeOut sees this tick's Playtime), then the
@@ -41,10 +41,12 @@
   // What a section may declare in its view: `reads` of the stage's state,
   // `calls` of the character listener roles, `posts` of the stage_post
   // messages, `fields` of a companion's record it may set, `does` of the
-  // stage's own steps.
+  // stage's own steps. `plays` reads what each section's `state` hook says of
+  // itself (a chase running, TimeOut on, Playtime...), so that one section
+  // can wait for another without reaching into it.
   const VIEW = Object.freeze({
-    reads: Object.freeze(['order', 'pet', 'last', 'now']),
-    does: Object.freeze(['log', 'tellApp', 'route', 'restack', 'callName']),
+    reads: Object.freeze(['order', 'pet', 'last', 'now', 'plays']),
+    does: Object.freeze(['log', 'tellApp', 'route', 'restack', 'callName', 'hide']),
     fields: Object.freeze(['chill', 'lastChill', 'homeOff', 'lastChase', 'lastTag']),
   });
 
@@ -672,6 +674,8 @@
     call,
     post: stagePost,
     set: (id, field, v) => { if (pets[id]) pets[id][field] = v; },
+    plays: () => Object.fromEntries(Object.keys(PLAYS).map((id) => [id, own(plays[id].state()) || null])),
+    hide: (on) => { host.style.visibility = on ? 'hidden' : ''; },
   });
   const CHECKS = Object.freeze({ chill: 'chill', chase: 'chase', tag: 'tagplay' });
   for (const id of Object.keys(PLAYS)) {

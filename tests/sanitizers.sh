@@ -15,9 +15,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 ctest --test-dir "$asan" --output-on-failure -j4 -LE e2e -E '^build\.' || status=1
 # The toolkits keep what they set up at start for the process's life; leaks
-# are looked for in the native tests above, not here. The heroes' run needs
-# the assets' build and minutes; the plain build runs it.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$asan" --output-on-failure -L e2e -E 'heroes' || status=1
+# are looked for in the native tests above, not here. The companions' runs
+# need the assets' build and minutes of their lives; the plain build runs them.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$asan" --output-on-failure -L e2e -E 'heroes|jolter|corvan|toffee' || status=1
 
 tsan=build-tsan
 cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLE_SANITIZE=thread >/dev/null

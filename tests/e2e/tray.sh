@@ -14,7 +14,9 @@ trap cleanup EXIT
 die() { echo "tray: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
 ensure_display
 
-start_beside_tray "$program" "$work" tint2 || die "no tray icon named by its tooltip"
+# Another test on this display may have left its accessibility bus named on
+# the root window, gone with its folder: GTK would warn of it here.
+start_beside_tray "$program" "$work" tint2 NO_AT_BRIDGE=1 || die "no tray icon named by its tooltip"
 
 visible() { { xdotool search --onlyvisible --class bramble 2>/dev/null || true; } | wc -l; }
 # Resting on the icon shows its tooltip.

@@ -36,8 +36,10 @@ for (const ch of [jolter, corvan]) {
       call('Command', 'home');
       p.run(2000);
     }
-    call('Command', 'scarf');
-    assert.ok(p.logs().includes(unknown('scarf')), 'a word not listed is not taken');
+    call('Command', 'flap');
+    // A page may answer on a later frame, once what it was busy with ends.
+    for (let i = 0; i < 50 && !p.logs().includes(unknown('flap')); i++) p.run(200);
+    assert.ok(p.logs().includes(unknown('flap')), 'a word not listed is not taken');
     // A press and a drag for the grab and poll posts.
     const b = p.hero.click;
     p.fire('mousedown', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2);

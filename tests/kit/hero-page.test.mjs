@@ -33,7 +33,7 @@ test('Jolter\'s page: start, floor, words, a window top, riding, falling, a drag
   run(1500);
   win.jolterCommand('flap');
   run(100);
-  assert.ok(logs().includes('command flap: not on this page yet'));
+  assert.ok(logs().includes('unknown command: flap'));
   j.api.play('Sleep_Loop');
   j.api.play('run');
   assert.ok(logs().includes('refused clip Sleep_Loop: nobody sleeps'));

@@ -4,6 +4,7 @@
 // and window lists drive it through the page's own listeners.
 import fs from 'node:fs';
 import { startHero } from '../../src/3d/kit/hero.js';
+import { clone as cloneSkinned } from 'three/examples/jsm/utils/SkeletonUtils.js';
 import { loadGlb, filePath, THREE } from '../assets/helpers.mjs';
 
 // A small seeded generator (mulberry32).
@@ -72,7 +73,9 @@ export async function startPage(character, { seed = 1 } = {}) {
     setMeshoptDecoder() {}
     async loadAsync(file) {
       const g = await loadGlb(character.id, file);
-      return { ...g, scene: g.scene.clone(true) };
+      // A skinned copy bound to its own bones (a plain clone keeps the
+      // cached file's skeleton, so the mesh would never move).
+      return { ...g, scene: cloneSkinned(g.scene) };
     }
   }
   const before = new Set(Object.keys(w.win));

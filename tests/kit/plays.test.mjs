@@ -18,7 +18,7 @@ test('a filled chill and chase section: listeners bound, orders stepped, reports
     },
   });
   assert.ok(ch.listeners.includes('chillPlan') && ch.listeners.includes('chaseOrder'));
-  assert.ok(!ch.listeners.includes('tagOrder') && !jolter.listeners.includes('chillPlan'));
+  assert.ok(!ch.listeners.includes('tagOrder') && !defineCharacter({ ...jolter, plays: {} }).listeners.includes('chillPlan'));
   assert.ok(ch.posts.includes('chill') && ch.posts.includes('homeOff') && ch.posts.includes('chase'));
   const p = await startPage(ch);
   assert.deepEqual(p.defined.filter((n) => ['chillPlan', 'chaseOrder', 'tagOrder', 'tagMove'].includes(n)).sort(), ['chaseOrder', 'chillPlan']);

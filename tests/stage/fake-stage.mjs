@@ -10,7 +10,23 @@ const ROSTER = JSON.parse(fs.readFileSync(path.join(SRC, 'roster.json'), 'utf8')
 const PROTOCOL = JSON.parse(fs.readFileSync(path.join(SRC, 'protocol.json'), 'utf8'));
 const LISTENERS = [...new Set([...Object.values(ROSTER.kinds).flatMap((k) => Object.values(k.listeners)), ...PROTOCOL.byName])];
 
-export function fakeStage({ now = 1_000_000 } = {}) {
+// The stage page's scripts in the order stage.html loads them, for a stage
+// with its play sections.
+export const STAGE_SCRIPTS = ['settings3d.js', 'stage-chill.js', 'stage-together.js', 'stage-chase.js', 'stage-tag-round.js', 'stage-wiggle.js', 'stage.js'];
+
+// A seeded random source (mulberry32), so a run of the plays repeats.
+export function seeded(seed = 1) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed = 1 } = {}) {
   const clock = { t: now };
   const timers = [];
   const intervals = [];
@@ -54,8 +70,10 @@ export function fakeStage({ now = 1_000_000 } = {}) {
   }
 
   const shell = { invoke: (cmd, args) => { posts.push(JSON.parse(JSON.stringify(args))); return Promise.resolve(null); } };
-  const ctx = loadPage(['stage.js'], {
-    document, Date: FakeDate, JSON, Math, __SHELL__: shell,
+  const rnd = seeded(seed);
+  const FakeMath = Object.create(Math, { random: { value: rnd } });
+  const ctx = loadPage(scripts, {
+    document, Date: FakeDate, JSON, Math: FakeMath, __SHELL__: shell, ...(store ? { localStorage: store } : {}),
     setTimeout: (f, ms) => timers.push({ f, at: clock.t + ms }),
     setInterval: (f, ms) => intervals.push({ f, ms }),
   });

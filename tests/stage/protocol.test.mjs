@@ -144,12 +144,12 @@ const inlineConfig = (id) => /\bstartHero\(\{/.test(pageOf(id)) && !/from '\.\/c
 // test holds the list to what is really missing, so it cannot go stale.
 const LATER = {
   'hero-jolter': {
-    words: ['dash', 'dance', 'play', 'tennis', 'stretch', 'edge', 'edge drop'],
-    roles: ['branch', 'chill', 'chase', 'tagplay'],
+    words: [],
+    roles: ['branch', 'tagplay'],
   },
   'hero-corvan': {
-    words: ['step beside', 'drop', 'swap', 'music'],
-    roles: ['branch', 'chill', 'chase', 'tagplay', 'tagMove'],
+    words: [],
+    roles: ['branch', 'tagplay', 'tagMove'],
   },
   'cat-toffee': {
     words: ['feed', 'water', 'follow', 'pounce', 'coat tuxedo', 'coat bw_photo', 'coat live'],

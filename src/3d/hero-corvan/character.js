@@ -1,16 +1,57 @@
 // Corvan, the shadow walker: his files under their page names, the moves he
-// never makes, and the traits he picks on the hero engine (a stand-in step
-// up and down until his doorways come, a plain drop, window life, calm
-// clicks). His page's module script starts him.
+// never makes, and the traits he picks on the hero engine: the Shadow Step
+// for every move between surfaces (and out of a fall), window life, his
+// words with their one-slot queue, calm clicks. His page's module script
+// starts him.
 import { NO_PAUSE } from '../lib/chill-pause.js';
-import { PX, clamp, aliasClips } from '../kit/rules.js';
+import { PX, LIFE_YAW, aliasClips } from '../kit/rules.js';
 import { defineCharacter } from '../kit/character.js';
-import { HERO_WORDS, TRAVEL_WORDS, STEP_WORDS } from '../kit/words.js';
-import { stepTravel } from '../kit/traits/step.js';
-import { dropFall } from '../kit/traits/drop.js';
-import { windowLife } from '../kit/traits/life.js';
+import { pageWords } from '../kit/words.js';
 import { clickReactions } from '../kit/traits/clicks.js';
 import { perchLog } from '../kit/traits/perch-log.js';
+import { heroPlays } from '../kit/plays-hero.js';
+import { shadowTravel } from './step-corvan.js';
+import { corvanLife } from './life-corvan.js';
+import { installSit, shadowFall } from './sit-corvan.js';
+import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
+import { DoorFX } from './fx-ember-still.js';
+import { stepFrame, travelCut } from './powers-corvan.js';
+import { funLane } from './fun-corvan.js';
+import { installLook } from './look-corvan.js';
+import { installTurns } from './body-corvan.js';
+
+// The rows he offers, posted once at load (the stage keeps its own menu).
+const MENU = [['Shadow Step up', 'step up'], ['Shadow Step beside', 'step beside'], ['Shadow Step down', 'step down'], ['Ink Drop', 'drop'],
+  ['Shadow Swap', 'swap'], ['Wave', 'wave'], ['Sit', 'sit'], ['Music', 'music'], ['Come back to the floor', 'home']];
+const FUN_MENU = [['Juggle', 'juggle'], ['Shadow Animal', 'shadow animal'], ['Card Trick', 'card trick'], ['Spar', 'spar']];
+
+// After the files are in: the fun lane (he lives without it when it cannot
+// be built), his door signal on every apart report, Toffee's read from the
+// peers list before the kit sees it, and his menu.
+function afterReady(api) {
+  const E = api.engine;
+  const { win, log } = E;
+  E.loadTurns();
+  try {
+    E.frameHooks.push(installLook(E));
+  } catch (e) {
+    log(`look: not set up (${e && e.message ? e.message : e})`);
+  }
+  try {
+    E.fun = funLane(E);
+  } catch (e) {
+    E.fun = null;
+    log(`fun: off (${e && e.message ? e.message : e})`);
+  }
+  if (E.fun) {
+    if (!Array.isArray(win.apartExtraBefore)) win.apartExtraBefore = [];
+    if (!win.apartExtra || typeof win.apartExtra !== 'object') win.apartExtra = {};
+    win.apartExtraBefore.push(() => { win.apartExtra.door = E.fun.extra().door; });
+    const peers = win.apartPeers;
+    if (typeof peers === 'function') win.apartPeers = (list) => { E.fun.peers(list); return peers(list); };
+  }
+  E.post('menu', [...MENU, ...(E.fun ? FUN_MENU : [])].map(([label, word]) => ({ label, word })));
+}
 
 // The moves he never makes, from any file (his Play Tag run is the exception).
 const BANNED = ['run', 'sprint', 'jog', 'sleep', 'lie', 'lying', 'wake', 'death', 'die', 'combat', 'attack', 'punch', 'kick'];
@@ -33,6 +74,52 @@ function setup(E) {
   E.corvan = { pause: NO_PAUSE, turns: null };
   E.names = aliasClips(CORVAN_ALIAS, CORVAN_OPTIONAL, () => false);
   E.win.__corvan = E.corvan;
+  const { hero } = E;
+  hero.dark = true;
+  hero.doors = new DoorFX(E.doc, () => hero.scr);
+  // One owner of the burning edge: a moment sets it on every frame it burns
+  // him; a frame nobody set it shows him whole.
+  hero.edge = null;
+  E.edgeX = (edge, H) => { hero.edge = { ...edge, H, frame: hero.frames }; };
+}
+
+// Each frame's cost (behaviour step and render, the frame before this one)
+// with what was drawn in it, from 10 s on; at 60 s one line of percentiles, split by
+// frames with and without effects and by the first and second half, so a
+// cost that grows shows.
+export function frameStats(samples) {
+  const pct = (xs, p) => { if (!xs.length) return NaN; const q = [...xs].sort((a, b) => a - b); return q[Math.min(q.length - 1, Math.floor(p * q.length))]; };
+  const f = (xs) => `p50 ${pct(xs, 0.5).toFixed(2)} p95 ${pct(xs, 0.95).toFixed(2)} ms (${xs.length})`;
+  const busy = samples.filter((x) => x.load > 0).map((x) => x.ms);
+  const calm = samples.filter((x) => x.load === 0).map((x) => x.ms);
+  const half = Math.floor(samples.length / 2);
+  return `perf frames (10-60 s): all ${f(samples.map((x) => x.ms))}; with effects ${f(busy)}; without ${f(calm)}; ` +
+    `first half ${f(samples.slice(0, half).map((x) => x.ms))}, second half ${f(samples.slice(half).map((x) => x.ms))}; most effects at once ${Math.max(0, ...samples.map((x) => x.load))}`;
+}
+
+// Once a frame after the task step: the edge goes when nobody set it, the
+// doorways are drawn.
+function corvanFrame(E) {
+  const { hero } = E;
+  const costs = [];
+  let last = null;
+  let told = false;
+  return () => {
+    const p = E.perf;
+    if (p && !told) {
+      // The first 10 s compile shaders and build the studio: left out.
+      if (last && hero.clock >= 10) costs.push({ ms: p.step - last.step + (p.render - last.render), load: hero.doors.list.length + (hero.power ? hero.power.list.length : 0) + (hero.twinNow ? 1 : 0) });
+      last = { step: p.step, render: p.render };
+      if (hero.clock >= 60) { told = true; E.log(frameStats(costs)); costs.length = 0; }
+    }
+    if (hero.moment && hero.moment.mark !== hero.frames) { hero.moment.end(); hero.moment = null; }
+    // Hidden only inside a step or a doorway moment.
+    if (!hero.visible && !hero.stepNow && !hero.moment) E.setVisible(true);
+    if (hero.edge && hero.edge.frame !== hero.frames) hero.edge = null;
+    hero.frameNo = stepFrame(hero.clock);
+    hero.doors.frame(hero.clock, hero.dark !== false, E.win.devicePixelRatio || 1);
+    if (E.fun) { E.fun.tick(); E.fun.frame(); }
+  };
 }
 
 async function loadFiles({ load, log, clips, add, fetch }, E) {
@@ -71,8 +158,12 @@ async function loadFiles({ load, log, clips, add, fetch }, E) {
 // to show up and takes the clear spot nearest.
 function* startSpot(E, b) {
   const { hero, apart, log } = E;
+  E.setVisible(false);
   const until = hero.clock + 1.5;
-  while (hero.clock < until && apart && apart.live().length === 0) yield;
+  const own = { mark: hero.frames, end: () => E.setVisible(true) };
+  hero.moment = own;
+  while (hero.clock < until && apart && apart.live().length === 0) { own.mark = hero.frames; yield; }
+  hero.moment = null;
   if (apart) {
     apart.env = [0.35 * PX, 0.35 * PX, 0, 1.1 * PX];
     const x = apart.spot(hero.pos.x, hero.pos.y, b[0], b[1]);
@@ -80,6 +171,38 @@ function* startSpot(E, b) {
     if (x !== null) hero.pos.x = x;
     log(`start spot x ${hero.pos.x.toFixed(0)} (${names.length ? names.join(', ') : 'no other pets'})`);
   }
+  yield* arrival(E);
+}
+
+// He arrives through a doorway at his spot: hidden for 5 frames, then he
+// burns outward from his heart point; the doorway closes at frame 20.
+function* arrival(E) {
+  const { hero } = E;
+  const x = hero.pos.x;
+  const y = hero.pos.y;
+  const d = hero.doors.open(x, y, PX, 'B', hero.clock, { face: hero.face, ceil: hero.scr.h - hero.scr.menu - 4 });
+  const t0 = hero.clock;
+  E.setVisible(false);
+  let shown = false;
+  // Cut off by a word or a press, he is simply there.
+  const own = { mark: hero.frames, end: () => { hero.doors.close(d, hero.clock); E.setVisible(true); } };
+  hero.moment = own;
+  for (;;) {
+    own.mark = hero.frames;
+    const f = stepFrame(hero.clock - t0);
+    if (f >= 5 && !shown) {
+      shown = true;
+      E.setVisible(true);
+      hero.yaw = hero.yawTo = hero.face * LIFE_YAW;
+      E.play('idle', 0);
+    }
+    if (f >= 5 && f < 17) E.edgeX(travelCut('ember-still', x, y, PX, 1 - Math.pow((f - 5) / 12, 1.5), true, hero.face), PX);
+    if (f >= 20) break;
+    yield;
+  }
+  hero.moment = null;
+  own.end();
+  E.log('arrival: through a doorway at his spot');
 }
 
 // Back from away: a look at the user, then a wave.
@@ -90,19 +213,20 @@ function* greet(E) {
   yield* E.once('wave');
 }
 
-// A fuss makes him step aside along where he stands.
-function* stepAside(E) {
-  const { hero } = E;
-  const b = E.bounds();
-  const x = clamp(hero.pos.x + E.pick([-1, 1]) * E.rnd(1.5, 3) * PX, b[0], b[1]);
-  yield* E.travel.stepTo(hero.support.kind === 'win' ? { kind: 'win', id: hero.support.id, x } : { kind: 'floor', x }, 'three clicks');
+// Poked three times: a Shadow Step away to one of the three nearest tops;
+// refused, the ordinary click.
+function* stepAway(E) {
+  const c = E.pickStep().slice(0, 3);
+  if (c.length && (yield* E.shadowStep(E.pick(c), 'poked three times: away'))) return;
+  if (E.hero.mode === 'life') yield* calm(E);
 }
 function* calm(E) {
   const { hero } = E;
+  hero.yawTo = hero.face * 0.5;
   const r = E.random();
   if (r < 0.45) yield* E.once('wave');
   else if (r < 0.7) {
-    if (E.look) E.look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 1.2 };
+    if (E.look) E.look.glance = { kind: 'viewer', point: 'viewer', until: hero.clock + 1.4 };
     E.play('idle', 0.25);
     yield* E.wait(1.2);
   }
@@ -127,12 +251,9 @@ export const character = defineCharacter({
   keepsFootLock: (n) => n === 'idle' || n === 'land' || n.startsWith('turn_'),
   turnsHead: (n) => n.startsWith('land') || n.startsWith('ledge_sit_enter') || n.startsWith('ledge_sit_exit'),
   viewerClip: /^wave/,
-  light(T, scene) {
-    scene.add(new T.HemisphereLight(0xfff4f0, 0x1a1420, 2.0));
-    const d = new T.DirectionalLight(0xffffff, 1.8);
-    d.position.set(-0.3, 1, 0.9);
-    scene.add(d);
-  },
+  // The studio light comes with his look, once his files are in.
+  light() {},
+  drawBoxes: (E) => (E.twin ? E.twin.boxes() : []),
   // He waits to face out for a wave and settles before turning back; a new
   // task lets his feet go; a walk slower than 5 pt/s is no walk; a run as
   // fast as 1.4 walks counts; no press while he steps; he greets even when
@@ -148,13 +269,15 @@ export const character = defineCharacter({
   start: { x: 0.62, settle: startSpot },
   greet,
   unknownWord: (line) => `unknown command: ${line}`,
-  wordTables: [HERO_WORDS, TRAVEL_WORDS, STEP_WORDS],
+  wordTables: [CORVAN_WORDS],
   traits: {
-    travel: stepTravel,
-    falls: dropFall,
-    life: windowLife,
-    clicks: (E) => clickReactions(E, { single: calm, triple: stepAside }),
+    travel: shadowTravel,
+    falls: shadowFall,
+    life: (E) => { installTurns(E, isBannedName); installSit(E); return corvanLife(E); },
+    clicks: (E) => clickReactions(E, { single: calm, triple: stepAway }),
   },
-  frameHooks: [perchLog],
-  plays: {},
+  frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],
+  // He chases only as the owner of his card.
+  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', chaserOnly: (o) => o.object === 'corvan-card' }),
+  afterReady,
 });

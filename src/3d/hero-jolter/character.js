@@ -1,13 +1,23 @@
 // Jolter, the electric hero: his files and clips, how his clips are played,
-// and the traits he picks on the hero engine (leaps up and down, falls with
-// a flight, window life, lively clicks). His page's module script starts him.
-import { isRunName } from '../kit/rules.js';
+// and what he picks on the hero engine: his own powers, wall runs, moves and
+// life (life/), a fall with a flight and lively clicks. His page's module
+// script starts him.
+import { PX, isRunName, fin } from '../kit/rules.js';
 import { defineCharacter } from '../kit/character.js';
 import { HERO_WORDS, TRAVEL_WORDS } from '../kit/words.js';
-import { leapTravel } from '../kit/traits/leap.js';
 import { tumbleFall } from '../kit/traits/tumble.js';
-import { windowLife } from '../kit/traits/life.js';
 import { clickReactions } from '../kit/traits/clicks.js';
+import { measureJolter } from './life/measure.js';
+import { checkMeta, dancesOf } from './life/move-set.js';
+import { installEffects } from './life/effects.js';
+import { installPowers } from './life/powers.js';
+import { installWall } from './life/wall.js';
+import { installMoves } from './life/moves.js';
+import { jolterLife } from './life/life.js';
+import { installProps } from './life/props.js';
+import { installChains } from './life/chains.js';
+import './tennis-props.js';
+import { heroPlays } from '../kit/plays-hero.js';
 
 const ONE_SHOTS = new Set([
   'jump', 'land_soft', 'land_squat', 'land_hero', 'land_roll', 'jolter_up_anticipate', 'jolter_up_land', 'jolter_up_land_b',
@@ -71,7 +81,8 @@ async function loadFiles({ THREE, load, log, clips, add, fetch }) {
     log(`mocap clips for ${names.join(', ')} from ${f}`);
     break;
   }
-  clips.meta = meta;
+  // A record that cannot be read would throw every frame of its move.
+  clips.meta = checkMeta(meta, log);
   await richPicture(THREE, main.scene);
   return main;
 }
@@ -114,10 +125,12 @@ function* greet(E) {
 }
 
 function* dizzy(E) {
+  yield* E.settle();
   yield* E.once('dizzy');
 }
 function* lively(E) {
   const { hero } = E;
+  yield* E.settle();
   hero.yawTo = hero.face * 0.5;
   const r = E.random();
   if (r < 0.3) yield* E.once('wave');
@@ -126,6 +139,84 @@ function* lively(E) {
   else if (r < 0.8) yield* E.once('cheer');
   else { yield* E.once('trick_windup'); yield* E.once('trick_hold'); yield* E.once('trick_return'); }
 }
+
+// Until the clips are measured: the values his clips are built around.
+const UNMEASURED = {
+  S: PX, toeReach: [0, 0], touchdown: [{ x: 0, y: 0.5 * PX }, { x: 0, y: 0.5 * PX }], travel: [{ x: 0, y: 0.5 * PX }, { x: 0, y: 0.5 * PX }],
+  upAxis: [0, 0], deepest: {}, wall: false, upSpeed: 0, downSpeed: 0, upCycle: 0, halfCycle: Infinity, highUp: 0.5 * PX, lowDown: -0.25 * PX,
+  idlePhases: [], hit: {},
+};
+function setup(E) {
+  E.jolter = { m: UNMEASURED, meta: {}, dances: [], records: { jumps: [], landings: [], reactions: [], ups: [], moves: [] } };
+  E.win.__jolter = E.jolter;
+}
+function afterReady(api) {
+  const E = api.engine;
+  const J = E.jolter;
+  J.m = measureJolter(E);
+  J.meta = E.clips.meta || {};
+  J.dances = dancesOf(E.clips.keys());
+  // The chains' spheres are bound in the idle's first pose.
+  const idle = E.clips.get('idle');
+  if (idle) { const a = E.mixer.clipAction(idle); a.reset(); a.play(); E.mixer.setTime(0); }
+  E.holder.updateMatrixWorld(true);
+  installChains(E);
+  E.mixer.stopAllAction();
+  const m = J.m;
+  E.log(`measured: toe reach ${m.toeReach[1].toFixed(1)} pt, touchdown pelvis ${m.touchdown[1].y.toFixed(1)} pt, wall ${m.wall ? `up ${m.upSpeed.toFixed(0)} down ${m.downSpeed.toFixed(0)} pt/s` : 'none'}, ${J.dances.length} dances`);
+}
+// His powers, wall runs and moves on the engine; his travel up and down.
+function travel(E) {
+  const { hero } = E;
+  installEffects(E);
+  installPowers(E);
+  installWall(E);
+  installMoves(E);
+  installProps(E, globalThis.tennisProps);
+  // Frame times apart for a dance, a move with a prop and an edge run.
+  E.perfPhase = () => {
+    const m = E.jolter.moves.move;
+    if (hero.climbing && hero.climbing.edge) return 'edge run';
+    if (m && m.clip && m.clip.startsWith('move_dance_')) return 'dance';
+    if (m && E.jolter.prop) return 'move with props';
+    return null;
+  };
+  return { up: (t, why) => E.goUp(t, why), down: (why, x) => E.comeDown(why, x), flyTo: (t, why) => E.jump(t, why) };
+}
+
+const onFloorOnly = (E, c, word) => (function* () { E.log(`${word}: already on the floor`); yield* E.once('wave'); })();
+const edge = (E, arg, c) => E.edgeWord(arg, c.line);
+// His own words, over the hero's and the travel words.
+const JOLTER_WORDS = Object.freeze({
+  climb: (E, arg, c) => (function* () {
+    if (c.onWin) { yield* E.runDown('to climb'); if (!E.hero.support || E.hero.support.kind !== 'floor') return; }
+    const w = E.pickClimb(arg);
+    if (!w) { E.log('climb: no window to climb'); yield* E.once('look_up'); E.play('idle'); return; }
+    yield* E.climb(w);
+  })(),
+  jump: (E, arg, c) => (c.onWin ? E.zipOrLook('asked', arg) : E.goUp(E.pickUp(arg), 'asked')),
+  'jump down': (E, arg, c) => (c.onWin ? E.comeDown('asked') : onFloorOnly(E, c, 'jump down')),
+  down: (E, arg, c) => (c.onWin ? E.runDown('asked') : (function* () { E.log('down: already on the floor'); })()),
+  home: (E, arg, c) => (c.onWin ? E.runDown('asked') : onFloorOnly(E, c, 'home')),
+  dash: (E, arg) => E.dash(arg),
+  leap: (E) => E.leap(E.pickLeap()),
+  dance: (E) => E.moveCmd('dance'),
+  play: (E) => E.moveCmd('play'),
+  tennis: (E) => E.moveCmd('tennis'),
+  stretch: (E) => E.moveCmd('stretch'),
+  edge, 'edge left': edge, 'edge right': edge, 'edge down': edge, 'edge drop': edge,
+  scarf: (E, arg) => {
+    if (E.scarf) E.scarf(arg !== 'off');
+    E.log(`scarf: chains ${arg === 'off' ? 'off' : 'on'}`);
+    return null;
+  },
+  gap: (E, arg) => {
+    const s = fin(+arg) && +arg >= 1 ? +arg : 40;
+    E.jolter.gapRange = [s, 1.5 * s];
+    E.log(`gap: ${s} to ${1.5 * s} s between dashes`);
+    return null;
+  },
+});
 
 export const character = defineCharacter({
   id: 'hero-jolter',
@@ -158,13 +249,16 @@ export const character = defineCharacter({
   hears: ['keys'],
   start: { x: 0.35 },
   greet,
-  unknownWord: (line, word) => `command ${word}: not on this page yet`,
-  wordTables: [HERO_WORDS, TRAVEL_WORDS],
+  setup,
+  afterReady,
+  busyWords: ['edge'],
+  unknownWord: (line) => `unknown command: ${line}`,
+  wordTables: [HERO_WORDS, TRAVEL_WORDS, JOLTER_WORDS],
   traits: {
-    travel: leapTravel,
+    travel,
     falls: tumbleFall,
-    life: windowLife,
+    life: jolterLife,
     clicks: (E) => clickReactions(E, { single: lively, triple: dizzy }),
   },
-  plays: {},
+  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }),
 });

@@ -13,6 +13,12 @@ export function installBody(E) {
   E.bones = {};
   E.look = null;
   E.rig = null;
+  // A character's own steps in the body's frame: before the mixer (colours),
+  // the placement after it (a flight puts the body itself), after the look.
+  E.beforeMixer = [];
+  E.placements = [];
+  E.afterLook = [];
+  E.footMask = null;
   const bones = E.bones;
   const tmpV = new THREE.Vector3();
   E.wp = (b) => (bones[b] ? bones[b].getWorldPosition(tmpV).clone() : null);
@@ -45,20 +51,24 @@ export function installBody(E) {
     const p = FEET.map((n) => E.wp(n)).filter(Boolean);
     if (!p.length) return;
     const low = Math.min(...p.map((v) => v.y));
+    // A clip may say which feet it plants (left, right); else the lowest ones are.
+    const mask = E.footMask ? E.footMask() : null;
+    const planted = (name, v) => v.y - low <= 3 && (!mask || mask[name[0] === 'L' ? 0 : 1]);
     let sum = 0;
     let n = 0;
     FEET.forEach((name, i) => {
       const v = p[i];
       if (!v) return;
-      if (v.y - low <= 3) {
+      if (planted(name, v)) {
         if (fl[name] !== undefined) { sum += fl[name] - v.x; n += 1; }
       } else delete fl[name];
     });
-    const shift = n ? sum / n : 0;
+    let shift = n ? sum / n : 0;
+    if (mask) shift = Math.max(-1, Math.min(1, shift));
     if (n) { hero.pos.x += shift; E.placeHolder(); }
     FEET.forEach((name, i) => {
       const v = p[i];
-      if (v && v.y - low <= 3 && fl[name] === undefined) fl[name] = v.x + shift;
+      if (v && planted(name, v) && fl[name] === undefined) fl[name] = v.x + shift;
     });
   }
   const viewerClip = (c) => cfg.viewerClip.test(c || '');
@@ -76,16 +86,18 @@ export function installBody(E) {
       if (Math.abs(hero.roll) < 0.0001) hero.roll = 0;
     }
     E.placeHolder();
+    for (const f of E.beforeMixer) f(dt);
     E.stepFades(dt);
     E.mixer.update(dt);
     E.holder.updateMatrixWorld(true);
-    footLock();
+    if (!E.placements.some((f) => f(dt))) footLock();
     const pel = E.wp('Pelvis');
     if (pel && lastPelvis) { hero.pelvisV = { x: (pel.x - lastPelvis.x) / dt, y: (pel.y - lastPelvis.y) / dt }; }
     lastPelvis = pel;
     const hd = E.wp('Head');
     if (pel && hd) hero.axis = Math.atan2(-(hd.x - pel.x), hd.y - pel.y);
     if (E.look) lookStep(E.look, E.rig, { clock: hero.clock, dt, allowed: lookAllowed(), cat: hero.cat, clip: hero.clip, viewerClip, px: PX });
+    for (const f of E.afterLook) f(dt);
   };
 
   // The character's files, then the body set up; null when the main file is missing.
@@ -114,7 +126,16 @@ export function installBody(E) {
     model.updateMatrixWorld(true);
     const box = new THREE.Box3().setFromObject(model, true);
     const hu = box.max.y - box.min.y;
-    const S = hu > 0 ? PX / hu : 1;
+    // A model with no height would be drawn infinitely large: the page stops
+    // here, before it says it is ready.
+    if (!(hu > 0)) {
+      mixer.stopAllAction();
+      E.model = null;
+      E.stopped = 'no height';
+      log(`model height ${fin(hu) ? hu.toFixed(3) : hu} units: the page cannot size him and stops`);
+      return null;
+    }
+    const S = PX / hu;
     hero.hUnits = hu;
     measure(hu);
     mixer.stopAllAction();

@@ -50,6 +50,12 @@ export function installCanvas(E, given) {
     hero.click = click;
     hero.bodyPts = ps;
     const draw = [click[0] - 0.25 * PX, click[1] + 0.25 * PX, click[2] - 0.2 * PX, click[3] + 0.2 * PX];
+    if (E.drawExtent) E.drawExtent(draw);
+    // What else the character draws in his canvas (a second figure).
+    for (const b of cfg.drawBoxes ? cfg.drawBoxes(E) : []) {
+      draw[0] = Math.min(draw[0], b[0]); draw[1] = Math.max(draw[1], b[1]);
+      draw[2] = Math.min(draw[2], b[2]); draw[3] = Math.max(draw[3], b[3]);
+    }
     const area = (draw[1] - draw[0]) * (draw[3] - draw[2]);
     bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
     if (!inside(draw, view) || bigFor > 45) {
@@ -91,6 +97,7 @@ export function installCanvas(E, given) {
         showView();
         renderer.render(scene, camera);
         E.perf.render += win.performance.now() - r0;
+        E.perfRender(win.performance.now() - r0);
         E.perf.draws += 1;
       } catch (e) {
         hero.errors += 1;

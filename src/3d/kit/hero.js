@@ -119,7 +119,7 @@ export function startHero(cfg, deps) {
   (async () => {
     const main = await E.loadBody();
     // false: the body has told why itself
-    if (!main) { if (main !== false) log(`model not loaded: ${cfg.mainFile}; the page waits without a body`); return; }
+    if (!main) { if (main !== false && !E.stopped) log(`model not loaded: ${cfg.mainFile}; the page waits without a body`); return; }
     post('ready', 1);
     if (cfg.afterReady) cfg.afterReady(api);
     win.setTimeout(() => { if (!hero.started) E.begin(); }, 1000 * (cfg.startDelay ?? 3));

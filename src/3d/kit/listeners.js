@@ -37,6 +37,7 @@ export function installListeners(E) {
       const before = hero.scr;
       hero.scr = mergeScreen(hero.scr, s);
       E.refreshSegs();
+      if (E.screenChanged && hero.started) E.screenChanged(before, hero.scr);
       if (!hero.started && E.model) E.begin();
       else if (hero.started && hero.support && hero.support.kind === 'floor' && before.floor !== hero.scr.floor) hero.pos.y = hero.scr.floor;
     },
@@ -67,7 +68,7 @@ export function installListeners(E) {
       if (!st || st.app !== 'cat' || !st.actors || !st.actors.cat) return;
       const b = st.actors.cat.box;
       if (!Array.isArray(b) || b.length !== 4 || !b.every(fin)) return;
-      hero.cat = { x: (b[0] + b[1]) / 2, y: b[2] + 0.6 * (b[3] - b[2]), t: hero.clock };
+      hero.cat = { x: (b[0] + b[1]) / 2, y: b[2] + 0.6 * (b[3] - b[2]), feet: b[2], t: hero.clock };
     },
   };
   for (const [role, name] of Object.entries(listenerNames(cfg))) win[name] = (E.handlers && E.handlers[role]) || handlers[role];

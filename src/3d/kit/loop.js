@@ -13,12 +13,15 @@ export function installLoop(E) {
   E.playSteps = [];
   E.runHooks = [];
   E.perfHooks = [];
+  // What a character clears when a new task takes over (its own records).
+  E.onRun = [];
 
   E.run = function run(gen, why) {
     if (hero.task && hero.task.onEnd) { try { hero.task.onEnd(); } catch (e) { /* ignore */ } }
     for (const h of E.runHooks) h(gen);
     if (gen && why !== undefined) gen.label = why;
     hero.task = gen;
+    for (const f of E.onRun) f();
     hero.mode = hero.mode === 'dash' ? 'life' : hero.mode;
     hero.yawRate = 8;
     hero.flight = null;
@@ -74,9 +77,17 @@ export function installLoop(E) {
     E.tellRect(dt);
   }
 
-  const perf = { step: 0, steps: 0, render: 0, draws: 0, told: false };
+  // Frame times by what he is doing (a character may name it, E.perfPhase):
+  // the last 600 steps and renders of each, for their percentiles.
+  const perf = { step: 0, steps: 0, render: 0, draws: 0, phases: new Map() };
   E.perf = perf;
-  E.perfLine = () => `perf: ${perf.steps} frames, step ${(perf.step / Math.max(1, perf.steps)).toFixed(2)} ms, render ${(perf.render / Math.max(1, perf.draws)).toFixed(2)} ms per frame, ${perf.draws} drawn, ${hero.errors} errors`;
+  E.perfPhase = null;
+  const phaseOf = () => { const n = E.perfPhase ? E.perfPhase() : null; if (!n) return null; if (!perf.phases.has(n)) perf.phases.set(n, { step: [], render: [] }); return perf.phases.get(n); };
+  const keep = (xs, v) => { xs.push(v); if (xs.length > 600) xs.shift(); };
+  E.perfRender = (ms) => { const ph = phaseOf(); if (ph) keep(ph.render, ms); };
+  const pct = (xs, q) => { if (!xs.length) return NaN; const s = [...xs].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.floor(q * s.length))]; };
+  const phaseText = () => [...perf.phases].map(([n, ph]) => `; ${n}: step p50 ${pct(ph.step, 0.5).toFixed(2)} p95 ${pct(ph.step, 0.95).toFixed(2)} ms, render p50 ${pct(ph.render, 0.5).toFixed(2)} p95 ${pct(ph.render, 0.95).toFixed(2)} ms (${ph.step.length} frames)`).join('');
+  E.perfLine = () => `perf: ${perf.steps} frames, step ${(perf.step / Math.max(1, perf.steps)).toFixed(2)} ms, render ${(perf.render / Math.max(1, perf.draws)).toFixed(2)} ms per frame, ${perf.draws} drawn, ${hero.errors} errors${phaseText()}`;
 
   let lastFrame = win.performance.now();
   let lastErrLog = -Infinity;
@@ -91,6 +102,8 @@ export function installLoop(E) {
       perf.step += took;
       perf.steps += 1;
       for (const h of E.perfHooks) h(took);
+      const ph = phaseOf();
+      if (ph) keep(ph.step, took);
       E.drawPaced(begin0);
     } catch (e) {
       if (E.rig) E.rig.undo();
@@ -101,7 +114,8 @@ export function installLoop(E) {
         log(`error in a frame (${hero.errors} so far): ${e && e.message ? e.message : e} ${stack}`);
       }
     }
-    if (!perf.told && hero.clock >= 60) { perf.told = true; log(E.perfLine()); }
+    // After a minute of frames, then every five minutes.
+    if (hero.clock >= (perf.nextTell ??= 60)) { perf.nextTell += 300; log(E.perfLine()); }
     const rate = hero.away.away ? fps.away : fps.awake;
     const took = win.performance.now() - begin0;
     win.setTimeout(frame, Math.max(1, 1000 / rate - took));

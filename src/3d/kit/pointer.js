@@ -40,6 +40,7 @@ export function installPointer(E) {
     post('grab', false);
     if (pr.dragging) E.fall('let go', cfg.throwOnLetGo ? clamp(pr.vx, -6 * PX, 6 * PX) : 0);
     else if (hero.mode === 'life' && hero.support) E.run(E.click());
+    else if (hero.mode === 'wall' && E.wallClick) E.wallClick(pr);
   };
   doc.addEventListener('mouseup', (e) => { if (e.button === 0) E.release(); });
 

@@ -74,12 +74,14 @@ export function installSurfaces(E) {
     }
     hero.prevWins = prev;
     if (!hero.started) return;
+    if (E.wallWatch && hero.mode === 'wall') { E.wallWatch(ws); return; }
     if (!E.canWatch()) { hero.unread = true; return; }
     E.watchNow();
     if (ws[0] && ws[0].id !== front0 && hero.support && hero.support.kind === 'win' && ws[0].id === hero.support.id &&
         hero.mode === 'life' && !hero.seated && hero.clock - hero.lastWinReact > 1.5) {
       hero.lastWinReact = hero.clock;
       log('window: his window came to the front');
+      if (E.winReact) E.winReact('active');
     }
   };
   E.canWatch = () => hero.mode !== 'fall' && hero.mode !== 'drag' && hero.support && hero.support.kind === 'win';
@@ -113,7 +115,7 @@ export function installSurfaces(E) {
     if (Math.abs(d.dx) + Math.abs(d.dy) > 0.1 * PX && hero.mode === 'life' && hero.clock - hero.lastWinReact > 1.5) {
       hero.lastWinReact = hero.clock;
       if (hero.seated) E.lookAtPoint(hero.pos.x, hero.pos.y - 0.5 * PX, 1.2);
-      else log('window: his window moved');
+      else { log('window: his window moved'); if (E.winReact) E.winReact('moved'); }
     }
     if (!E.curSeg()) { E.fall('nothing left under his feet'); return true; }
     return false;

@@ -81,8 +81,9 @@ export function installWords(E, table) {
     if (word === 'state') { log(`state: mode ${hero.mode}, support ${hero.support ? hero.support.kind : 'none'}, clip ${hero.clip}, x ${hero.pos.x.toFixed(0)} y ${hero.pos.y.toFixed(0)}`); return; }
     if (word === 'perf') { log(E.perfLine()); return; }
     if (word === 'away') { hero.away.away = true; hero.away.awaySince = hero.clock; hero.away.maxIdle = fin(+arg) ? +arg : 91; log('user away (pretend)'); return; }
+    const passes = word === 'home' || (cfg.busyWords || []).includes(word);
     if (hero.mode === 'fall' || hero.mode === 'drag' || hero.mode === 'wall' || hero.support?.kind === 'air') {
-      if (word !== 'home') { log(`busy: ${hero.support?.kind === 'air' ? 'leaping' : hero.mode}`); return; }
+      if (!passes) { log(`busy: ${hero.support?.kind === 'air' ? 'leaping' : hero.mode}`); return; }
     }
     const two = arg === undefined ? undefined : `${word} ${arg}`;
     const key = two !== undefined && own(table, two) ? two : word;
@@ -92,7 +93,9 @@ export function installWords(E, table) {
       return;
     }
     const gen = f(E, key === word ? arg : undefined, { word, key, line, onWin: !!(hero.support && hero.support.kind === 'win') });
+    if (!gen) return; // answered at once (or kept for later)
     E.run((function* () {
+      if (E.settle) yield* E.settle();
       if (hero.seated) { hero.seated = false; if (E.has('ledge_sit_exit')) yield* E.once('ledge_sit_exit', 0.2); }
       yield* gen;
     })());

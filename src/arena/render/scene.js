@@ -7,8 +7,8 @@
 import * as THREE from "../../3d/lib/three.module.js";
 import { GLTFLoader } from "../../3d/lib/three-gltf-loader.js";
 import { MeshoptDecoder } from "../../3d/lib/meshopt_decoder.mjs";
-// Corvan's studio light; becomes "../../3d/hero-corvan/studio.js" once that module is served.
-import { installStudio } from "./studio-stand-in.js";
+// Corvan's studio light, shared with his page.
+import { installStudio } from "../../3d/hero-corvan/studio.js";
 
 export const Z = Object.freeze({ wallpaper: -1000, windows: -600, windowStep: 20, maxRank: 40, taskbar: 300, props: 380, ghosts: 420, bodies: 500, carried: 510 });
 export const TEAM = Object.freeze(["#2f6fe4", "#d6402f", "#1f9e74", "#c98a12"]);

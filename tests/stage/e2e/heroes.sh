@@ -27,17 +27,22 @@ case "$C" in *bottom\ 10[67]?*) echo "PASS Corvan on the floor: $C";; *) fail "C
 xterm -geometry 80x20+500+650 -title bramble-e2e-term >/dev/null 2>&1 & pids+=($!)
 sleep 1
 TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
-wait_log "walk: .* on window $TERM_ID" 120 || fail "nobody got onto the xterm"
+# On its top: a walk or a move there, or a perch line that names it.
+ON="\(walk\|move\): .* on window $TERM_ID\|perch: window $TERM_ID"
+wait_log "$ON" 120 || fail "nobody got onto the xterm"
 sleep 1
 shot on-window
-WHO=$(grep "walk: .* on window $TERM_ID" "$LOG" | head -1 | cut -d: -f1)
+WHO=$(grep "$ON" "$LOG" | head -1 | cut -d: -f1)
 echo "PASS $WHO on the xterm's top"
 
 xdotool windowmove "$TERM_ID" 1300 150
 wait_log "$WHO: .* fall: the window jumped away" 10 || fail "$WHO did not fall when the xterm moved"
 sleep 0.2
 shot falling
-wait_log "$WHO: .* fall: landed on the floor" 10 || fail "$WHO did not land"
+# Corvan steps out of a fall that deep; Jolter drops.
+landed="$WHO: .* fall: landed on the floor"
+[ "$WHO" = hero-corvan ] && landed="$WHO: .* step down (door): to the floor .*(out of a fall: the window jumped away)"
+wait_log "$landed" 10 || fail "$WHO did not land"
 echo "PASS $WHO fell when the xterm moved away"
 
 # He walks at about 100 pt/s and rarely stands still for long: the press

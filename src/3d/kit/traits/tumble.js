@@ -68,11 +68,17 @@ export function tumbleFall(E) {
     }
     hero.roll = 0;
     const v = -vy;
-    log(`land: ${Math.round(v)} pt/s`);
-    hero.footLock = {};
-    const land = v < 350 ? 'land_soft' : v < 650 ? 'land_squat' : 'land_hero';
-    if (E.has(land)) yield* E.once(land, 0.12);
-    else if (E.has('land_recover')) yield* E.once('land_recover', 0.12);
+    if (E.landBy) {
+      post('poll', hero.support.kind === 'win');
+      if (E.burst) E.burst(hero.pos.x, hero.pos.y);
+      yield* E.landBy(v, { vx });
+    } else {
+      log(`land: ${Math.round(v)} pt/s`);
+      hero.footLock = {};
+      const land = v < 350 ? 'land_soft' : v < 650 ? 'land_squat' : 'land_hero';
+      if (E.has(land)) yield* E.once(land, 0.12);
+      else if (E.has('land_recover')) yield* E.once('land_recover', 0.12);
+    }
     if (y0 - hero.pos.y > 4 * PX && E.random() < 0.4 && E.has('dizzy')) yield* E.once('dizzy');
     E.play('idle', 0.3);
     log(`fall: landed on ${E.where()}`);

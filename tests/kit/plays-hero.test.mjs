@@ -1,0 +1,195 @@
+// The heroes' side of the plays on Jolter's page in Node: the plan check,
+// the seat he goes to and the report he posts, the home he gives up, the
+// chase link's answers and drops, and the quiet and glance words.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { PX } from '../../src/3d/kit/rules.js';
+import { defineCharacter } from '../../src/3d/kit/character.js';
+import { checkPlan, heroWays, heroPlays } from '../../src/3d/kit/plays-hero.js';
+import { character as jolter } from '../../src/3d/hero-jolter/character.js';
+import { startPage } from './page-harness.mjs';
+
+const SCREEN = { w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920, seamL: 0, seamR: 0 };
+const TOP = 48 + 3 * PX;
+const A = { id: 11, x0: 300, x1: 1100, top: TOP, bottom: 48, app: 'xterm' };
+const B = { id: 12, x0: 1300, x1: 1800, top: TOP + 40, bottom: 48, app: 'xterm' };
+
+async function page() {
+  const ch = defineCharacter({ ...jolter, plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }) });
+  const p = await startPage(ch, { seed: 5 });
+  p.win.jolterScreen(SCREEN);
+  p.win.jolterIdle(0);
+  p.run(500);
+  const last = (name) => p.posts.filter((x) => x[0] === name).map((x) => x[1]);
+  return { ...p, last };
+}
+
+test('checkPlan keeps only what is well formed', () => {
+  const cases = [
+    [{ on: true, mode: 'branch', win: 7, x: 40, need: 300, home: true }, { on: true, mode: 'branch', win: 7, x: 40, need: 300, home: true }],
+    [{ on: 1, mode: 'win', win: 7, x: 40, need: 0 }, { on: false, mode: 'win', win: null, x: 40, need: 0 }],
+    [{ on: true, mode: 'sky', win: '7', x: NaN, need: 'a', home: 1 }, { on: true, mode: 'win', win: null, x: 0, need: 0 }],
+    [null, { on: false, mode: 'win', win: null, x: 0, need: 0 }],
+  ];
+  for (const [v, want] of cases) assert.deepEqual(checkPlan(v), want, JSON.stringify(v));
+  const hero = { scr: SCREEN, support: { kind: 'floor' }, segs: [{ id: 1, a: 0, b: 400, top: TOP }, { id: 2, a: 0, b: 100, top: TOP }, { id: 3, a: 0, b: 400, top: 48 + 8 * PX }] };
+  assert.deepEqual(heroWays(hero, 'leap'), [[1, 54, 346]], 'from the floor: low and long enough tops only');
+  assert.deepEqual(heroWays({ ...hero, support: { kind: 'win', id: 1 } }, 'leap'), [[1, 54, 346], [3, 54, 346]]);
+});
+
+test('TimeOut: a seat on a window top, his report with his way and place, posted on change only', async () => {
+  const { win, hero, run, logs, last } = await page();
+  win.jolterWindows([A]);
+  run(1000);
+  const r0 = last('chill').at(-1);
+  assert.deepEqual(r0, { w: 72, ways: [[11, 354, 1046]], at: null, stuck: false, busy: false });
+  win.chillPlan({ on: true, mode: 'win', win: 11, x: 700, need: 0 });
+  run(8000);
+  assert.ok(logs().includes('up onto window 11 to chill'), logs().slice(-6).join('\n'));
+  assert.deepEqual([hero.support.kind, hero.support.id], ['win', 11]);
+  assert.ok(Math.abs(hero.pos.x - 700) <= 40);
+  const r = last('chill').at(-1);
+  assert.equal(r.at[0], 11);
+  assert.equal(r.at[1] % 5, 0, 'his x to a multiple of 5');
+  const n = last('chill').length;
+  run(5000);
+  assert.equal(last('chill').length, n, 'sitting still: nothing new to post');
+  assert.ok(last('chill').some((x) => x.busy === true), 'the leap up went out as busy once');
+  // A chase invite while TimeOut is on is answered failed.
+  win.chaseOrder({ id: 1, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+  run(100);
+  assert.deepEqual(last('chase').at(-1).slice(0, 3), [1, 1, 'failed']);
+  assert.ok(logs().includes('chase 1: dropped (TimeOut), failed'));
+});
+
+test('a home seat he never reaches is given up after 20 s, once; one he stands on never is', async () => {
+  const { win, run, logs, last } = await page();
+  win.jolterWindows([{ ...A, top: 48 + 9 * PX }]);
+  run(300);
+  win.chillPlan({ on: true, mode: 'win', win: 11, x: 700, need: 0, home: true });
+  assert.ok(logs().includes('home: seat on window 11'));
+  run(19000);
+  assert.equal(last('homeOff').length, 0);
+  run(2000);
+  assert.deepEqual(last('homeOff'), [true]);
+  assert.ok(logs().includes('home: not on window 11 after 20 s, he lives as usual until the next home'));
+  run(30000);
+  assert.equal(last('homeOff').length, 1);
+});
+
+test('the chase link: ready from a window top, leave to the other top with gone, an end after landing is done; bad orders are ignored', async () => {
+  const { win, hero, run, logs, last } = await page();
+  win.jolterWindows([A, B]);
+  win.jolterCommand('jump 11');
+  run(8000);
+  assert.equal(hero.support.id, 11);
+  const states = () => last('chase').map((c) => `${c[1]} ${c[2]}`);
+  for (const bad of [{ id: 0, role: 'runner', op: 'invite' }, { id: 2, role: 'judge', op: 'invite' }, { id: 2, role: 'runner', op: 'go' }, null]) win.chaseOrder(bad);
+  assert.deepEqual(states(), []);
+  win.chaseOrder({ id: 2, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+  run(200);
+  assert.deepEqual(states(), ['2 ready']);
+  win.chaseOrder({ id: 1, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+  win.chaseOrder({ id: 2, role: 'runner', peer: 'cat-toffee', op: 'leave', at: Date.now() });
+  let gone = false;
+  for (let i = 0; i < 100 && !gone; i++) { run(50); gone = states().includes('2 gone'); }
+  assert.ok(gone, logs().slice(-8).join('\n'));
+  win.chaseOrder({ id: 2, role: 'runner', peer: 'cat-toffee', op: 'end', at: Date.now() });
+  run(5000);
+  assert.deepEqual(states(), ['2 ready', '2 gone', '2 done'], 'lands first, then done');
+  assert.equal(hero.support.id, 12);
+  win.chaseOrder({ id: 2, role: 'runner', peer: 'cat-toffee', op: 'end', at: Date.now() });
+  run(200);
+  assert.equal(states().length, 3, 'a second end is ignored');
+  // A newer invite drops a running chase first.
+  win.chaseOrder({ id: 3, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now() });
+  run(200);
+  win.chaseOrder({ id: 4, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+  run(200);
+  assert.ok(logs().includes('chase 3: dropped (a newer chase), failed'));
+  assert.ok(states().includes('3 failed'));
+});
+
+test('a runner on the floor with only one window top refuses the invite', async () => {
+  const { win, run, logs, last } = await page();
+  win.jolterWindows([A]);
+  run(300);
+  win.chaseOrder({ id: 5, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+  run(200);
+  assert.ok(logs().includes('chase 5 invite refused: on the floor and only one window top to use'));
+  assert.deepEqual(last('chase').at(-1).slice(1, 3), [5, 'failed']);
+});
+
+test('the quiet and glance words', async () => {
+  const { win, hero, run, logs, last } = await page();
+  win.jolterCommand('quiet in left');
+  run(100);
+  assert.ok(logs().includes('quiet: not out'));
+  assert.deepEqual(last('quiet'), [['back', 'left']], '"in" without "out" posts back at once');
+  win.jolterCommand('quiet sideways left');
+  run(100);
+  assert.ok(logs().includes('quiet: say out or in, then left or right'));
+  win.jolterCommand('quiet out left');
+  run(100);
+  win.jolterCommand('quiet out left');
+  run(100);
+  assert.ok(logs().includes('quiet: already out'));
+  run(10000);
+  assert.ok(logs().includes('quiet: out to the left (zip)'));
+  assert.deepEqual(last('quiet').at(-1), ['gone', 'left']);
+  assert.ok(hero.pos.x <= -1.4 * PX, `gone past the side, at ${hero.pos.x}`);
+  win.jolterCommand('glance 400 500');
+  run(100);
+  assert.ok(logs().includes('quiet: glance held'), 'out, he holds the glance like any word');
+  win.jolterCommand('wave');
+  win.jolterCommand('state');
+  run(100);
+  assert.ok(logs().includes('quiet: wave held'));
+  assert.ok(logs().some((l) => l.startsWith('state: ')), 'state still answers');
+  assert.deepEqual(last('quiet').at(-1), ['gone', 'left'], 'still out');
+  win.jolterCommand('quiet in left');
+  run(10000);
+  assert.deepEqual(last('quiet').at(-1), ['back', 'left']);
+  assert.ok(hero.pos.x > 0);
+  win.jolterCommand('glance 400 five');
+  run(100);
+  assert.ok(logs().includes('glance: say glance x y'));
+  win.jolterCommand('glance 400.4 500.6');
+  run(100);
+  assert.ok(logs().includes('glance: at 400,501'));
+});
+
+test('Corvan\'s page: his seat by his own step, his x to a whole point, and a chaser order that is not his card\'s steal answered failed', async () => {
+  const { character: corvan } = await import('../../src/3d/hero-corvan/character.js');
+  const c = await startPage(corvan, { seed: 5 });
+  c.win.corvanScreen(SCREEN);
+  c.win.corvanIdle(0);
+  c.run(500);
+  c.win.corvanWindows([A]);
+  c.run(600);
+  const chills = () => c.posts.filter((x) => x[0] === 'chill').map((x) => x[1]);
+  assert.deepEqual(chills().at(-1).ways, [[11, 300, 1100]]);
+  c.win.chillPlan({ on: true, mode: 'win', win: 11, x: 655.5, need: 0 });
+  c.run(8000);
+  assert.deepEqual([c.hero.support.kind, c.hero.support.id], ['win', 11], c.logs().slice(-6).join('\n'));
+  const at = chills().at(-1).at;
+  assert.equal(at[1], Math.round(at[1]));
+  c.win.chillPlan({ on: false });
+  c.run(200);
+  c.win.chaseOrder({ id: 1, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now() });
+  c.run(200);
+  assert.deepEqual(c.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]), ['failed']);
+  c.win.chaseOrder({ id: 2, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now(), object: 'corvan-card' });
+  c.run(200);
+  assert.equal(c.posts.filter((x) => x[0] === 'chase').at(-1)[1][2], 'ready');
+  // Out in the quiet he takes no glance.
+  c.win.corvanCommand('quiet out right');
+  c.run(100);
+  c.win.corvanCommand('glance 500 600');
+  c.run(100);
+  assert.ok(c.logs().includes('glance: not now'));
+  c.run(8000);
+  assert.deepEqual(c.posts.filter((x) => x[0] === 'quiet').at(-1)[1], ['gone', 'right'], 'the glance left his way out running');
+  assert.ok(c.hero.pos.x >= 1920 + 2 * PX - 1, `through a doorway, placed beyond the side at ${c.hero.pos.x}`);
+  assert.ok(c.logs().includes('chase 2: dropped (quiet), failed'));
+});

@@ -1,0 +1,114 @@
+// The stage's plays with the real hero pages: the stage page on the fake
+// document, and Jolter's and Corvan's character modules running on the hero
+// engine in Node as its frames, each page's posts going to the stage from its
+// own window. Stage and pages step together on their own clocks.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { memoryStore, SRC } from '../pages/load.mjs';
+import { fakeStage, STAGE_SCRIPTS } from './fake-stage.mjs';
+import { fakeWindow, seeded } from '../kit/page-harness.mjs';
+import { startHero } from '../../src/3d/kit/hero.js';
+import { loadGlb, THREE } from '../assets/helpers.mjs';
+import { character as jolter } from '../../src/3d/hero-jolter/character.js';
+import { character as corvan } from '../../src/3d/hero-corvan/character.js';
+
+const J = 'hero-jolter', K = 'hero-corvan';
+const NOON = new Date(2026, 0, 5, 14, 0, 0).getTime();
+const SCREEN = { w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920, seamL: 0, seamR: 0 };
+const XTERM = { id: 4194310, x0: 300, x1: 1100, top: 400, bottom: 100, app: 'xterm' };
+const OTHER = { id: 4194400, x0: 1300, x1: 1800, top: 420, bottom: 100, app: 'xterm' };
+const APART = fs.readFileSync(path.join(SRC, '3d', 'lib', 'apart.js'), 'utf8');
+const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
+
+// A hero page with its apart script, as the stage frames load it.
+async function heroPage(character, seed) {
+  const w = fakeWindow(character.id);
+  new Function('window', APART)(w.win);
+  class Loader {
+    setMeshoptDecoder() {}
+    async loadAsync(file) { const g = await loadGlb(character.id, file); return { ...g, scene: g.scene.clone(true) }; }
+  }
+  const api = startHero(character, { THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed) });
+  for (let i = 0; i < 3000 && !w.posts.some((p) => p[0] === 'ready'); i++) await new Promise((r) => setTimeout(r, 20));
+  assert.ok(w.posts.some((p) => p[0] === 'ready'), `${character.id} never got ready`);
+  return { ...w, hero: api.hero };
+}
+
+async function desk() {
+  const store = memoryStore();
+  const st = fakeStage({ now: NOON, scripts: STAGE_SCRIPTS, store });
+  const { ctx } = st;
+  const pages = { [J]: await heroPage(jolter, 3), [K]: await heroPage(corvan, 4) };
+  ctx.stageCast([J, K]);
+  for (const id of [J, K]) {
+    const p = pages[id];
+    st.frames.find((f) => f.title === id).contentWindow = p.win;
+    p.win.__deskHost.post = (name, v) => { p.posts.push([name, v]); st.post(id, name, v, p.win); };
+  }
+  ctx.stageScreen(SCREEN);
+  ctx.stageIdle(0);
+  ctx.stageKeys(100);
+  for (const id of [J, K]) st.post(id, 'ready', 1, pages[id].win);
+  const run = (ms) => {
+    for (let t = 0; t < ms; t += 250) {
+      st.advance(250);
+      ctx.stageIdle(0);
+      st.tick();
+      for (const id of [J, K]) pages[id].run(250);
+    }
+  };
+  run(3500);
+  return { st, ctx, store, S3: ctx.BrambleSettings3d, pages, run };
+}
+const on = (p, win) => p.hero.support && p.hero.support.kind === 'win' && p.hero.support.id === win;
+
+test('TimeOut on seats Jolter and Corvan on the xterm\'s top; off, each goes to his home seat', async () => {
+  const { st, ctx, store, S3, pages, run } = await desk();
+  ctx.stageWindows([XTERM]);
+  run(1000);
+  S3.startChill(store, 0, st.clock.t);
+  let both = false;
+  for (let t = 0; t < 30000 && !both; t += 1000) { run(1000); both = on(pages[J], XTERM.id) && on(pages[K], XTERM.id); }
+  const tail = (id) => pages[id].logs().slice(-6).join('\n');
+  assert.ok(both, `${tail(J)}\n---\n${tail(K)}`);
+  assert.ok(st.logs().includes('stage: chill on'));
+  // Two seats a pitch apart, and their reports say where they sit.
+  const gap = Math.abs(pages[J].hero.pos.x - pages[K].hero.pos.x);
+  assert.ok(gap >= 40, `${gap} apart`);
+  run(2000);
+  const rep = (id) => pages[id].posts.filter((p) => p[0] === 'chill').at(-1)[1];
+  assert.equal(rep(J).at[0], XTERM.id);
+  assert.equal(rep(K).at[0], XTERM.id);
+  S3.stopChill(store);
+  run(1000);
+  assert.ok(st.logs().includes('stage: chill off'));
+  let homes = false;
+  for (let t = 0; t < 100000 && !homes; t += 1000) {
+    run(1000);
+    homes = [J, K].every((id) => pages[id].logs().includes(`home: seat on window ${XTERM.id}`));
+  }
+  assert.ok(homes, st.logs().filter((l) => l.startsWith('stage: home')).join('\n'));
+});
+
+test('a chase between them runs to its end: Jolter climbs after Corvan, Corvan steps away as he comes near, both back to their own lives', async () => {
+  const { st, ctx, pages, run } = await desk();
+  ctx.stageWindows([XTERM, OTHER]);
+  pages[K].win.corvanCommand(`step up ${XTERM.id}`);
+  run(8000);
+  const id = ctx.__stage.chaseStart(J, K);
+  assert.equal(id, 1, st.logs().slice(-4).join('\n'));
+  let closed = null;
+  for (let t = 0; t < 60000 && !closed; t += 500) { run(500); closed = st.logs().find((l) => l.startsWith('stage: chase 1 closed')); }
+  assert.ok(closed, st.logs().slice(-8).join('\n'));
+  const said = (p) => p.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]);
+  assert.ok(said(pages[J]).includes('ready') && said(pages[K]).includes('ready'), `${said(pages[J])} / ${said(pages[K])}`);
+  for (const who of [J, K]) {
+    const ends = said(pages[who]).filter((s) => s === 'done' || s === 'failed');
+    assert.equal(ends.length, 1, `${who} answered the end once: ${said(pages[who])}`);
+  }
+  assert.equal(closed, `stage: chase 1 closed (caught-up-and-gone) ${J} after ${K}`);
+  assert.ok(said(pages[J]).includes('near') && said(pages[K]).includes('gone'), `${said(pages[J])} / ${said(pages[K])}`);
+  assert.notEqual(pages[K].hero.support.id, pages[J].hero.support.id, 'the runner left the top his chaser came to');
+});
