@@ -14,9 +14,14 @@ where() { node "$HERE/toffee-find.mjs" "$OUT/$1.png" | grep "^t "; }
 
 nobody() { if grep -q "cat-toffee: .*model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
 wait_log "cat-toffee: .* started: screen" 30 || fail "Toffee did not start$(nobody)"
-sleep 2
-shot floor
-T=$(where floor) || true
+# The first paint under a software-rendered display can take seconds when
+# the machine is busy.
+for _ in 1 2 3 4 5 6 7 8; do
+  sleep 1.5
+  shot floor
+  T=$(where floor) || true
+  case "$T" in *bottom*) break ;; esac
+done
 case "$T" in *bottom\ 10[67]?*) echo "PASS Toffee on the floor: $T";; *) fail "Toffee not on the floor: $T";; esac
 
 xterm -geometry 80x20+700+650 -title bramble-e2e-term >/dev/null 2>&1 & XT=$!
