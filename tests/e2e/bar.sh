@@ -19,7 +19,12 @@ ensure_display
 start_beside_tray "$program" "$work" || die "no tray icon"
 # The tray menu's second item: "Open Bramble bar". Sets `bar`.
 open_bar() {
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+  # The pointer rests on the icon before the click, as a hand's would: left
+  # over a companion (Toffee stands where the bar was closed), the stage
+  # takes every click until its next tick sees the pointer gone.
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  sleep 0.3
+  xdotool click 1
   sleep 0.8
   xdotool key Down Down Return
   bar=""

@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { PAGE_LIBS } from '../../src/3d/kit/character.js';
 import { character as jolter } from '../../src/3d/hero-jolter/character.js';
 import { character as corvan } from '../../src/3d/hero-corvan/character.js';
+import { character as toffee } from '../../src/3d/cat-toffee/character.js';
 import { startPage } from './page-harness.mjs';
 
 const SRC = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
@@ -50,7 +51,9 @@ for (const ch of [jolter, corvan]) {
     for (const n of sent) assert.ok(ch.posts.includes(n), `${n} is listed`);
     assert.deepEqual(p.logs().filter((l) => l.startsWith('error')), []);
   });
+}
 
+for (const ch of [jolter, corvan, toffee]) {
   test(`${ch.id}: the page loads the scripts its character lists and starts that character`, () => {
     const html = fs.readFileSync(path.join(SRC, '3d', ch.id, 'index.html'), 'utf8');
     const srcs = [...html.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);

@@ -79,7 +79,8 @@ export async function startPage(character, { seed = 1 } = {}) {
     }
   }
   const before = new Set(Object.keys(w.win));
-  const api = startHero(character, {
+  // A character with an engine of its own names it.
+  const api = (character.engine || startHero)(character, {
     THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed),
   });
   // Loading the models takes real time, longer on a busy machine: wait for

@@ -1,6 +1,15 @@
 // The clip player: the clips by their page names, the refusals every page
 // shares (nobody sleeps, nobody runs outside a Play Tag round) and the
 // character's own, and page-driven cross-fades.
+//
+// A character picks how its clips blend (cfg.blend): 'share' (the default:
+// every clip with weight fades from its share of the total to 0; a loop
+// asked again plays on as it is) or 'resume' (each clip fades from its own
+// weight; a loop that is fading out is taken back from where it is, and a
+// loop asked again takes the new speed). A character's guard (cfg.clipGuard)
+// refuses a clip outright, nothing played in its place: it answers the
+// length play returns, or null to let the clip play. E.clipHooks hear each
+// clip that starts.
 import { isRunName, isSleepName } from './rules.js';
 
 export function installClips(E) {
@@ -10,6 +19,7 @@ export function installClips(E) {
   E.action = null;
   const fades = [];
   const played = new Set();
+  E.clipHooks = [];
   const resolve = (name) => (cfg.pageName ? cfg.pageName(name, E) : name);
   const isOneShot = (name) => cfg.oneShot(name);
 
@@ -25,6 +35,8 @@ export function installClips(E) {
   E.play = function play(name, fade = 0.3, scale = 1) {
     const { mixer, THREE } = E;
     let n = resolve(name);
+    const refused = cfg.clipGuard ? cfg.clipGuard(n, E) : null;
+    if (refused !== null && refused !== undefined) return refused;
     if (isSleepName(n)) { log(`refused clip ${name}: nobody sleeps`); n = 'idle'; }
     const own = cfg.refusedClip ? cfg.refusedClip(n, E) : null;
     if (own) {
@@ -38,6 +50,7 @@ export function installClips(E) {
     const clip = clips.get(n);
     if (!clip || !mixer) { log(`missing clip ${n}`); return 0; }
     const a = mixer.clipAction(clip);
+    if (cfg.blend === 'resume') return resume(a, n, clip, fade, scale);
     if (hero.clip === n && !isOneShot(n) && a.isRunning()) return clip.duration / scale;
     a.reset();
     a.enabled = true;
@@ -64,6 +77,49 @@ export function installClips(E) {
     hero.clip = n;
     return clip.duration / scale;
   };
+
+  // The 'resume' blend: a clip's weight while it counts (running or paused).
+  const weight = (a) => (a.enabled && (a.isRunning() || a.paused) ? a.getEffectiveWeight() : 0);
+  const fadeOf = (a) => fades.find((f) => f.a === a);
+  const unfade = (a) => { const i = fades.findIndex((f) => f.a === a); if (i >= 0) fades.splice(i, 1); };
+  const fadeTo = (a, from, to, d) => { unfade(a); a.setEffectiveWeight(from); fades.push({ a, from, to, t: 0, d }); };
+  E.fading = (a) => !!fadeOf(a);
+  function resume(a, n, clip, fade, scale) {
+    const loop = !isOneShot(n);
+    const out = fadeOf(a);
+    const fadingOut = !!out && out.to === 0 && weight(a) > 0;
+    if (loop && hero.clip === n && weight(a) > 0 && !fadingOut) {
+      a.setEffectiveTimeScale(scale);
+      return clip.duration;
+    }
+    const hadCurrent = hero.clip !== null && hero.clip !== undefined;
+    for (const o of played) {
+      if (o === a) continue;
+      const w = weight(o);
+      if (w <= 0) continue;
+      if (w < 0.002 || fade <= 0) { o.stop(); unfade(o); } else fadeTo(o, w, 0, fade);
+    }
+    played.add(a);
+    if (loop && fadingOut) {
+      a.paused = false;
+      a.setEffectiveTimeScale(scale);
+      fadeTo(a, a.getEffectiveWeight(), 1, fade);
+    } else {
+      unfade(a);
+      a.reset();
+      a.setLoop(loop ? E.THREE.LoopRepeat : E.THREE.LoopOnce, Infinity);
+      a.clampWhenFinished = !loop;
+      a.enabled = true;
+      a.setEffectiveTimeScale(scale);
+      a.play();
+      if (hadCurrent && fade > 0) fadeTo(a, 0, 1, fade);
+      else a.setEffectiveWeight(1);
+    }
+    E.action = a;
+    hero.clip = n;
+    for (const h of E.clipHooks) h(n);
+    return clip.duration;
+  }
   E.stepFades = (dt) => {
     for (let i = fades.length - 1; i >= 0; i--) {
       const f = fades[i];

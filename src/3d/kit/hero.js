@@ -5,6 +5,13 @@
 // listeners (listeners.js), canvas and renderer (canvas.js) and the plays
 // (plays.js). startHero(character, { THREE, GLTFLoader, MeshoptDecoder })
 // starts a page; tests also pass window, renderer and random.
+//
+// A character whose body is not a walker's picks its own: cfg.state (its
+// starting state), traits.body (its body, surfaces and moves in place of
+// body.js, surfaces.js and walk.js), traits.words (its words in place of
+// words.js), traits.begin (its start) and traits.pointer null (no press or
+// drag); travel, falls and clicks are then optional. cfg.startDelay: the
+// seconds after ready when it starts without a screen.
 import { LIFE_YAW, clamp, defaultScreen } from './rules.js';
 import { installCanvas } from './canvas.js';
 import { installClips } from './clips.js';
@@ -18,6 +25,14 @@ import { installPlays } from './plays.js';
 import { installListeners } from './listeners.js';
 
 export { sampleFeet } from './body.js';
+
+// A walker's body: the model sized and its strides measured, the surfaces
+// it stands on and its walk.
+function walkerBody(E) {
+  installBody(E);
+  installSurfaces(E);
+  installWalk(E);
+}
 
 export function startHero(cfg, deps) {
   const win = deps.window || window;
@@ -42,7 +57,7 @@ export function startHero(cfg, deps) {
   if (E.apart) E.apart.name = cfg.apartName;
 
   // ---- state ----
-  const hero = {
+  const hero = cfg.state ? cfg.state(E) : {
     scr: defaultScreen(win.innerWidth, win.innerHeight),
     wins: [], prevWins: null, unread: false, segs: [],
     pos: { x: 0, y: 0 }, ride: { x: 0, y: 0 }, face: 1, yaw: LIFE_YAW, yawTo: LIFE_YAW, yawRate: 8,
@@ -59,29 +74,31 @@ export function startHero(cfg, deps) {
   // ---- the shared modules, then the character's traits ----
   installCanvas(E, deps.renderer);
   installClips(E);
-  installBody(E);
   installLoop(E);
-  installSurfaces(E);
-  installWalk(E);
-  const { travel, falls, life, clicks } = cfg.traits;
-  E.travel = travel(E);
-  const fall = falls(E);
-  E.fall = (why, vx = 0, vy = 0) => {
-    hero.falls = (hero.falls || 0) + 1;
-    E.run(fall(why, vx, vy));
-  };
+  const {
+    travel, falls, life, clicks, body = walkerBody, words = (e) => installWords(e, pageWords(cfg)), pointer = installPointer,
+  } = cfg.traits;
+  body(E);
+  if (travel) E.travel = travel(E);
+  if (falls) {
+    const fall = falls(E);
+    E.fall = (why, vx = 0, vy = 0) => {
+      hero.falls = (hero.falls || 0) + 1;
+      E.run(fall(why, vx, vy));
+    };
+  }
   const lived = life(E);
   E.life = lived.life;
   E.sit = lived.sit;
-  E.click = clicks(E);
-  installPointer(E);
-  installWords(E, pageWords(cfg));
+  if (clicks) E.click = clicks(E);
+  if (pointer) pointer(E);
+  words(E);
   installPlays(E, cfg.plays);
   for (const hook of cfg.frameHooks || []) E.frameHooks.push(hook(E));
   installListeners(E);
 
   // ---- start: on the floor at his spot, then his life ----
-  E.begin = () => {
+  E.begin = cfg.traits.begin ? () => cfg.traits.begin(E) : () => {
     if (hero.started) return;
     hero.started = true;
     const b = E.fb();
@@ -101,10 +118,11 @@ export function startHero(cfg, deps) {
   // ---- load ----
   (async () => {
     const main = await E.loadBody();
-    if (!main) { if (!E.stopped) log(`model not loaded: ${cfg.mainFile}; the page waits without a body`); return; }
+    // false: the body has told why itself
+    if (!main) { if (main !== false && !E.stopped) log(`model not loaded: ${cfg.mainFile}; the page waits without a body`); return; }
     post('ready', 1);
     if (cfg.afterReady) cfg.afterReady(api);
-    win.setTimeout(() => { if (!hero.started) E.begin(); }, 3000);
+    win.setTimeout(() => { if (!hero.started) E.begin(); }, 1000 * (cfg.startDelay ?? 3));
   })().catch((e) => log(`error: load failed: ${e && e.message ? e.message : e}`));
 
   return api;

@@ -11,7 +11,9 @@ export const ROLES = Object.freeze({
 export const OPTIONAL_ROLES = Object.freeze({ keys: 'Keys', dark: 'Dark' });
 export const PEER_LISTENER = 'peerState';
 
-// The globals the engine defines for a character, role by role.
+// The globals the engine defines for a character, role by role. A character
+// whose kind has names of its own gives them in `listenerNames` (role to
+// global; null: that role is not heard).
 export function listenerNames(cfg) {
   const out = {};
   for (const [role, suffix] of Object.entries(ROLES)) out[role] = `${cfg.prefix}${suffix}`;
@@ -20,6 +22,11 @@ export function listenerNames(cfg) {
     out[role] = `${cfg.prefix}${OPTIONAL_ROLES[role]}`;
   }
   out.peer = PEER_LISTENER;
+  for (const [role, name] of Object.entries(cfg.listenerNames || {})) {
+    if (!Object.hasOwn(out, role)) throw new Error(`no listener role ${role}`);
+    if (name === null) delete out[role];
+    else out[role] = name;
+  }
   return out;
 }
 
@@ -64,5 +71,5 @@ export function installListeners(E) {
       hero.cat = { x: (b[0] + b[1]) / 2, y: b[2] + 0.6 * (b[3] - b[2]), feet: b[2], t: hero.clock };
     },
   };
-  for (const [role, name] of Object.entries(listenerNames(cfg))) win[name] = handlers[role];
+  for (const [role, name] of Object.entries(listenerNames(cfg))) win[name] = (E.handlers && E.handlers[role]) || handlers[role];
 }

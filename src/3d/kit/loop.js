@@ -1,16 +1,25 @@
 // The frame loop and the task runner. A task is a generator that runs one
 // step a frame; when it ends, life takes over. The behaviour steps on a
-// timer (30 frames a second, 24 while the user is away); the picture is
-// drawn apart from it (canvas.js).
+// timer (30 frames a second, 24 while the user is away, unless the character
+// gives its own rates); the picture is drawn apart from it (canvas.js).
+// A character's traits add what a new task resets (runHooks), what steps
+// after the body (frameHooks) and what hears each frame's step time
+// (perfHooks); a character that labels its tasks for its own log keeps them
+// out of the task lines (quietTasks).
 export function installLoop(E) {
-  const { hero, win, log } = E;
+  const { hero, win, log, cfg } = E;
+  const fps = { awake: 30, away: 24, ...cfg.fps };
   E.frameHooks = [];
   E.playSteps = [];
+  E.runHooks = [];
+  E.perfHooks = [];
   // What a character clears when a new task takes over (its own records).
   E.onRun = [];
 
   E.run = function run(gen, why) {
     if (hero.task && hero.task.onEnd) { try { hero.task.onEnd(); } catch (e) { /* ignore */ } }
+    for (const h of E.runHooks) h(gen);
+    if (gen && why !== undefined) gen.label = why;
     hero.task = gen;
     for (const f of E.onRun) f();
     hero.mode = hero.mode === 'dash' ? 'life' : hero.mode;
@@ -22,7 +31,7 @@ export function installLoop(E) {
     if (dp && dp.dancing()) { dp.cancel(); log('dance: cancelled, another task took over'); }
     if (E.cfg.taskDropsFootLock) hero.footLock = null;
     E.postPoll();
-    if (why) log(`task: ${why}`);
+    if (why && !cfg.quietTasks) log(`task: ${why}`);
   };
   function taskFrame() {
     const t = hero.task;
@@ -92,6 +101,7 @@ export function installLoop(E) {
       const took = win.performance.now() - begin0;
       perf.step += took;
       perf.steps += 1;
+      for (const h of E.perfHooks) h(took);
       const ph = phaseOf();
       if (ph) keep(ph.step, took);
       E.drawPaced(begin0);
@@ -106,9 +116,9 @@ export function installLoop(E) {
     }
     // After a minute of frames, then every five minutes.
     if (hero.clock >= (perf.nextTell ??= 60)) { perf.nextTell += 300; log(E.perfLine()); }
-    const fps = hero.away.away ? 24 : 30;
+    const rate = hero.away.away ? fps.away : fps.awake;
     const took = win.performance.now() - begin0;
-    win.setTimeout(frame, Math.max(1, 1000 / fps - took));
+    win.setTimeout(frame, Math.max(1, 1000 / rate - took));
   }
   E.startFrames = () => {
     lastFrame = win.performance.now();

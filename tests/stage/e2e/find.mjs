@@ -12,7 +12,8 @@ for (let y = 0; y < info.height; y++) for (let x = 0; x < info.width; x++) {
   const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
   if (r > 235 && g > 235 && b > 235) white++;
   let k = null;
-  if (r > 170 && g > 130 && b < 90) k = 'j';
+  // yellow: green near red, which Toffee's orange coat never has
+  if (r > 170 && g > 130 && b < 90 && g >= 0.68 * r) k = 'j';
   else if (r < 40 && g < 40 && b < 50 && !(y < 40)) k = 'c';
   if (!k) continue;
   acc[k][0] += x; acc[k][1] += y; acc[k][2] += 1; acc[k][3] = Math.min(acc[k][3], y); acc[k][4] = Math.max(acc[k][4], y);

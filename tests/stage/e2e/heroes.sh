@@ -10,37 +10,7 @@
 # has a network namespace of its own (isolated.sh).
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/../../e2e/common.sh"
-isolate "$@"
-BIN=$(realpath "$1")
-OUT=$(realpath -m "$2")
-mkdir -p "$OUT"
-WORK=$(mktemp -d)
-pids=()
-cleanup() { teardown "$WORK"; }
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-new_display "${3:-90}" 1920x1080x24
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL no X display $DISPLAY"; exit 1; }
-export HOME="$WORK"
-in_home "$WORK"
-start_group "${run_env[@]}" "$BIN" >"$OUT/program.log" 2>&1
-LOG="$WORK/data/com.bramble.app/logs/stage.log"
-
-# A user at the desk: the pointer moves now and then, so nobody is "away".
-jiggle() { xdotool mousemove $((100 + $1 % 7)) 100; }
-fail() { echo "FAIL $1"; [ -f "$LOG" ] && cp "$LOG" "$OUT/stage.log"; exit 1; }
-wait_log() { # pattern seconds
-  n=0
-  while [ $n -lt $(($2 * 2)) ]; do
-    jiggle $n
-    if [ -f "$LOG" ] && grep -q -- "$1" "$LOG"; then return 0; fi
-    sleep 0.5; n=$((n + 1))
-  done
-  return 1
-}
-shot() { import -window root "$OUT/$1.png"; }
+. "$HERE/stage-run.sh"
 where() { node "$HERE/find.mjs" "$OUT/$1.png" | grep "^$2 "; }
 
 # A build without assets has no bodies for them.

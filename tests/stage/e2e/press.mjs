@@ -12,7 +12,7 @@ const limit = Date.now() + 1000 * (Number(process.argv[2]) || 15);
 const button = process.argv[3] || '1';
 const now = () => performance.now() / 1000;
 
-// The same yellow hair find.mjs looks for.
+// The same yellow hair find.mjs looks for (not the cat's orange coat).
 function look() {
   const t0 = now();
   const r = spawnSync('import', ['-window', 'root', '-depth', '8', 'rgb:-'], { maxBuffer: 4 * W * H });
@@ -22,7 +22,7 @@ function look() {
   let sx = 0, sy = 0, n = 0;
   for (let y = 0, i = 0; y < H; y++) {
     for (let x = 0; x < W; x++, i += 3) {
-      if (d[i] > 170 && d[i + 1] > 130 && d[i + 2] < 90) { sx += x; sy += y; n++; }
+      if (d[i] > 170 && d[i + 1] > 130 && d[i + 2] < 90 && d[i + 1] >= 0.68 * d[i]) { sx += x; sy += y; n++; }
     }
   }
   return n >= 20 ? { t, x: sx / n, y: sy / n } : null;

@@ -1,0 +1,35 @@
+# The start every companion's run on the real stage shares, sourced by the
+# run with HERE set to its folder and its own arguments: <bramble binary>
+# <artifacts dir> [display number]. It isolates the run, starts the program
+# on a display of its own and gives the helpers below; LOG is the stage log.
+. "$HERE/../../e2e/common.sh"
+isolate "$@"
+BIN=$(realpath "$1")
+OUT=$(realpath -m "$2")
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+pids=()
+cleanup() { teardown "$WORK"; }
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+new_display "${3:-90}" 1920x1080x24
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL no X display $DISPLAY"; exit 1; }
+export HOME="$WORK"
+in_home "$WORK"
+start_group "${run_env[@]}" "$BIN" >"$OUT/program.log" 2>&1
+LOG="$WORK/data/com.bramble.app/logs/stage.log"
+
+# A user at the desk: the pointer moves now and then, so nobody is "away".
+jiggle() { xdotool mousemove $((100 + $1 % 7)) 100; }
+fail() { echo "FAIL $1"; [ -f "$LOG" ] && cp "$LOG" "$OUT/stage.log"; exit 1; }
+wait_log() { # pattern seconds
+  n=0
+  while [ $n -lt $(($2 * 2)) ]; do
+    jiggle $n
+    if [ -f "$LOG" ] && grep -q -- "$1" "$LOG"; then return 0; fi
+    sleep 0.5; n=$((n + 1))
+  done
+  return 1
+}
+shot() { import -window root "$OUT/$1.png"; }

@@ -1,0 +1,23 @@
+// Where Toffee is in a screenshot: the centre and extent of her orange coat
+// (the model's own map), or none. Only rows with 15 coat pixels or more
+// count, so the other pets' small orange and red bits do not.
+//   node tests/stage/e2e/toffee-find.mjs shot.png
+import sharp from 'sharp';
+const { data, info } = await sharp(process.argv[2]).raw().toBuffer({ resolveWithObject: true });
+const a = [0, 0, 0, 1e9, -1];
+for (let y = 40; y < info.height; y++) {
+  const row = [];
+  for (let x = 0; x < info.width; x++) {
+    const i = (y * info.width + x) * info.channels;
+    const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+    const max = Math.max(r, g, b), min = Math.min(r, g, b);
+    if (max < 110 || max - min < 0.5 * max || r !== max) continue;
+    const hue = (60 * (g - b)) / (max - min);
+    if (hue < 12 || hue > 38) continue;
+    row.push(x);
+  }
+  if (row.length < 15) continue;
+  for (const x of row) { a[0] += x; a[1] += y; a[2] += 1; }
+  a[3] = Math.min(a[3], y); a[4] = Math.max(a[4], y);
+}
+console.log('t', a[2] ? `${Math.round(a[0] / a[2])} ${Math.round(a[1] / a[2])} top ${a[3]} bottom ${a[4]} n ${a[2]}` : 'none');
