@@ -78,10 +78,11 @@ menus() {
 }
 white() { node "$HERE/find.mjs" "$OUT/$1.png" | awk '/^w /{print $3}'; }
 heard() { grep -c "hero-jolter: press button 2" "$LOG" || true; }
-# The web view's menu came on some presses only, so several must reach him.
+# The web view's menu came on some presses only, so several must reach him;
+# a press can miss him while he moves, so there are tries to spare.
 sleep 2
 reached=0
-for try in 1 2 3 4 5 6 7 8; do
+for try in $(seq 1 16); do
   jiggle "$try"
   before=$(menus)
   had=$(heard)
