@@ -59,7 +59,11 @@ for i in $(seq -w 1 14); do shot "wall-$i"; sleep 0.15; done
 wait_log "hero-jolter: .* climb: on top of window $TERM_ID" 15 || fail "Jolter did not reach the xterm's top"
 sleep 1
 shot wall-on-top
-P=$(node "$HERE/find.mjs" "$OUT/wall-on-top.png" | grep "^j ")
+# Only what stands above the xterm's top counts: another companion on the
+# floor may show the same yellow.
+L=$((X > 200 ? X - 200 : 0))
+convert "$OUT/wall-on-top.png" -crop "$((WIDTH + 400))x$Y+$L+0" +repage "$OUT/wall-on-top-above.png"
+P=$(node "$HERE/find.mjs" "$OUT/wall-on-top-above.png" | grep "^j ")
 echo "Jolter $P"
 # His hair stands about a height above the top edge (Y is the xterm's frame top).
 BOT=$(echo "$P" | sed -n 's/.* bottom \([0-9]*\) .*/\1/p')
