@@ -57,9 +57,10 @@ struct GtkWin {
   Point last_pos{-1, -1};
   int last_w = -1, last_h = -1;
   std::vector<std::function<void(WindowEvent)>> handlers;
-  std::function<void(std::string_view, AssetResponse&)> on_response;  // the spec's
-  std::function<void(WindowId, std::string_view)> on_page_load;       // the spec's
-  std::function<void(WindowId, std::string_view)> on_title;           // the spec's
+  // The hooks the window was opened with: each window keeps its own.
+  std::function<void(std::string_view, AssetResponse&)> on_response;
+  std::function<void(WindowId, std::string_view)> on_page_load;
+  std::function<void(WindowId, std::string_view)> on_title;
 };
 
 // What a GObject signal needs to find its window again; freed with the signal.

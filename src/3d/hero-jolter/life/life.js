@@ -3,6 +3,7 @@
 // an edge run due, another's dance, the away step, window life), the sit,
 // the look round and the window reactions. Every walk has a reason.
 import { LIFE_YAW, PX } from '../../kit/rules.js';
+import { makeRoomFor } from '../../kit/traits/life.js';
 
 const keep = (list, item, n) => { list.push(item); if (list.length > n) list.shift(); };
 
@@ -60,19 +61,7 @@ export function jolterLife(E) {
     hero.yawTo = back;
     E.play('idle');
   }
-  function* makeRoom(p) {
-    const s = hero.support;
-    if (!s || s.kind === 'air') { yield* E.wait(0.3); return; }
-    const b = E.bounds();
-    const x = E.apart.spot(hero.pos.x, hero.pos.y, b[0], b[1]);
-    log(`apart: ${p.name} was here first, making room`);
-    if (x !== null && Math.abs(x - hero.pos.x) > 1) {
-      E.apart.claim(x, hero.pos.y);
-      yield* E.goTo(x, 'walk', `makes room for ${p.name}`);
-      yield* E.wait(0.3);
-    } else if (x === null && s.kind === 'win') yield* E.comeDown(`no room beside ${p.name} up here`);
-    else yield* E.wait(0.5);
-  }
+  const makeRoom = (p) => makeRoomFor(E, p, (why) => E.comeDown(why));
 
   // The two ways up, taken in turn.
   function* wayUp() {

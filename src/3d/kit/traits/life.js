@@ -5,6 +5,24 @@
 // The character gives its greeting (greet) and picks its travel.
 import { LIFE_YAW, PX, clamp } from '../rules.js';
 
+// Room made for a pet that was there first: a step aside on the spot apart
+// gives, else down from a full top (down(why) is the character's way down).
+export function* makeRoomFor(E, p, down) {
+  const { hero, log } = E;
+  const s = hero.support;
+  if (!s || s.kind === 'air') { yield* E.wait(0.3); return; }
+  const b = E.bounds();
+  const x = E.apart.spot(hero.pos.x, hero.pos.y, b[0], b[1]);
+  log(`apart: ${p.name} was here first, making room`);
+  if (x !== null && Math.abs(x - hero.pos.x) > 1) {
+    E.apart.claim(x, hero.pos.y);
+    yield* E.goTo(x, 'walk', `makes room for ${p.name}`);
+    yield* E.wait(0.3);
+  } else if (x === null && s.kind === 'win') {
+    yield* down(`no room beside ${p.name} up here`);
+  } else yield* E.wait(0.5);
+}
+
 export function windowLife(E) {
   const { cfg, hero, log } = E;
 
@@ -43,20 +61,7 @@ export function windowLife(E) {
     hero.yawTo = yawBack;
     E.play('idle');
   }
-  function* makeRoom(p) {
-    const s = hero.support;
-    if (!s || s.kind === 'air') { yield* E.wait(0.3); return; }
-    const b = E.bounds();
-    const x = E.apart.spot(hero.pos.x, hero.pos.y, b[0], b[1]);
-    log(`apart: ${p.name} was here first, making room`);
-    if (x !== null && Math.abs(x - hero.pos.x) > 1) {
-      E.apart.claim(x, hero.pos.y);
-      yield* E.goTo(x, 'walk', `makes room for ${p.name}`);
-      yield* E.wait(0.3);
-    } else if (x === null && s.kind === 'win') {
-      yield* E.travel.down(`no room beside ${p.name} up here`, hero.pos.x);
-    } else yield* E.wait(0.5);
-  }
+  const makeRoom = (p) => makeRoomFor(E, p, (why) => E.travel.down(why, hero.pos.x));
   function* onTopOrFloor() {
     const { apart } = E;
     const s = hero.support;
