@@ -103,6 +103,16 @@
     return out;
   }
 
+  // Where a companion's view goes: [left, top, width, height] in page points,
+  // whole points, or null for a box that cannot be a view.
+  const PLACE_MAX = 16384;
+  function placeOf(v) {
+    if (!Array.isArray(v) || v.length !== 4 || !v.every(fin)) return null;
+    const [x, y, w, h] = v.map(Math.round);
+    if (w < 1 || h < 1 || w > PLACE_MAX || h > PLACE_MAX || Math.abs(x) > PLACE_MAX || Math.abs(y) > PLACE_MAX) return null;
+    return [x, y, w, h];
+  }
+
   function startCheck(s, t) {
     if (!s || s.ready || s.watched || t - s.born < START_S * 1000) return undefined;
     return s.reloaded ? 'failed' : 'reload';
@@ -318,7 +328,7 @@
 
   const BrambleStage = {
     KINDS, ROSTER, PEER_ID, DOOR_IDS, MAX, PEERS_MS, PUT_AWAY_MS, START_S, ALIVE_MS, BRANCH_PTS, BRANCH_LIST,
-    box4, dance8, door10, guestOf, branchOf, startCheck, castOf, target, summary, peersFor, peerFor, take, letGo, branchFor,
+    box4, dance8, door10, guestOf, branchOf, placeOf, startCheck, castOf, target, summary, peersFor, peerFor, take, letGo, branchFor,
     record, checks, PLAYS, TICK, VIEW, TAKES, viewFor, tagEndWord,
   };
   root.BrambleStage = BrambleStage;
@@ -374,14 +384,56 @@
     id, Object.freeze(Object.fromEntries(p.hooks.map((fn) => [fn, (...args) => guarded(id, fn, args)]))),
   ])));
 
+  // Where the shell offers child views, each companion page runs in a view
+  // of its own over the stage, its own picture's size (the page opened here,
+  // so it is scripted as a frame is); else in a frame of this page.
+  const VIEWS = !!(root.__SHELL__ && typeof root.__SHELL__.views === 'function' && typeof root.open === 'function');
+  let viewSerial = 0;
+  let hidden = false;
+  const fading = []; // views of companions put away, kept a while under the others
+  let viewsSent = '';
+
   function win(id) {
     const s = pets[id];
     if (!s) return null;
     try {
+      if (s.view) return s.view.w && !s.view.w.closed ? s.view.w : null;
       return s.frame.contentWindow || null;
     } catch (e) {
       return null;
     }
+  }
+
+  // The views bottom first: the fading ones, then by z.
+  function sendViews() {
+    if (!VIEWS) return;
+    const W = root.innerWidth || 1, H = root.innerHeight || 1;
+    const one = (v) => {
+      const b = v.box || [0, 0, W, H];
+      // Hidden views wait off the stage: a view that is not shown is not drawn.
+      return { name: v.name, x: hidden ? -b[2] - 1 : b[0], y: b[1], w: b[2], h: b[3], input: !hidden && v.input };
+    };
+    const live = order.filter((id) => pets[id] && pets[id].view).map((id) => pets[id].view).sort((a, b) => a.z - b.z);
+    const list = [...fading, ...live].map(one);
+    const text = JSON.stringify(list);
+    if (text === viewsSent) return;
+    viewsSent = text;
+    try {
+      const p = root.__SHELL__.views(list);
+      if (p && typeof p.catch === 'function') p.catch(() => { viewsSent = ''; });
+    } catch (e) { viewsSent = ''; }
+  }
+
+  // A page in a view keeps it around what it draws; false in a frame, whose
+  // page then draws over the whole stage.
+  function place(id, box, from) {
+    const s = pets[id];
+    if (!s || !s.view || from == null || win(id) !== from) return false;
+    const b = placeOf(box);
+    if (!b) return false;
+    s.view.box = b;
+    sendViews();
+    return true;
   }
 
   function call(id, role, ...args) {
@@ -436,15 +488,23 @@
   function route() {
     let t = target(order, pets, last.pointer);
     if (t !== undefined && !pets[t].grab && plays.tag.refusesPointer(t) === true) t = undefined;
-    for (const id of order) pets[id].frame.style.pointerEvents = id === t ? 'auto' : 'none';
+    for (const id of order) {
+      const s = pets[id];
+      if (s.view) s.view.input = id === t;
+      else s.frame.style.pointerEvents = id === t ? 'auto' : 'none';
+    }
+    sendViews();
   }
 
   function restack() {
     const plank = plays.chill.plankShown() === true;
     order.forEach((id, i) => {
       const s = pets[id];
-      s.frame.style.zIndex = String(plank && s.kind !== 'bird' ? order.length + 1 + i : i + 1);
+      const z = plank && s.kind !== 'bird' ? order.length + 1 + i : i + 1;
+      if (s.view) s.view.z = z;
+      else s.frame.style.zIndex = String(z);
     });
+    sendViews();
   }
 
   function menu() {
@@ -476,13 +536,25 @@
   }
 
   function add(id) {
+    const url = `3d/${encodeURIComponent(id)}/index.html`;
+    if (VIEWS) {
+      viewSerial += 1;
+      const name = `${id}.${viewSerial}`;
+      let w = null;
+      try { w = root.open(`${url}?view=${encodeURIComponent(name)}`, '_blank'); } catch (e) { w = null; }
+      pets[id] = record(id, null, now());
+      pets[id].view = { name, w, box: null, input: false, z: 0, loaded: false };
+      if (!w) log(`stage: ${id} frame error`);
+      log(`stage: ${id} frame added`);
+      return;
+    }
     const f = doc.createElement('iframe');
     f.className = 'pet';
     f.title = id;
     f.style.pointerEvents = 'none';
     f.addEventListener('load', () => log(`stage: ${id} frame loaded`));
     f.addEventListener('error', () => log(`stage: ${id} frame error`));
-    f.src = `3d/${encodeURIComponent(id)}/index.html`;
+    f.src = url;
     pets[id] = record(id, f, now());
     host.appendChild(f);
     log(`stage: ${id} frame added`);
@@ -499,6 +571,21 @@
     plays.chill.forget(id);
     if (hadBranch) {
       for (const o of order) if (o !== id && pets[o] && pets[o].ready) call(o, 'branch', null);
+    }
+    if (s.view) {
+      const v = s.view;
+      const close = () => {
+        try { if (v.w) v.w.close(); } catch (e) { /* already gone */ }
+        const i = fading.indexOf(v);
+        if (i >= 0) fading.splice(i, 1);
+      };
+      if (putAway) {
+        v.input = false;
+        fading.push(v);
+        setTimeout(() => { close(); sendViews(); }, PUT_AWAY_MS);
+      } else close();
+      sendViews();
+      return;
     }
     const f = s.frame;
     if (putAway) {
@@ -561,9 +648,9 @@
 
   // What the character pages reach as their parent's __stage: post, and the
   // plays' entry points by the name a play hook has.
-  const stage = { post };
+  const stage = { post, place };
   for (const name of PROTOCOL.entries) {
-    if (name === 'post') continue;
+    if (name === 'post' || name === 'place') continue;
     const id = Object.keys(PLAYS).find((p) => PLAYS[p].hooks.includes(name));
     if (id) stage[name] = plays[id][name];
   }
@@ -664,7 +751,7 @@
   // Each section sees only what its view declares.
   const surface = Object.freeze({
     order: () => order.slice(),
-    pet: (id) => (pets[id] ? own({ ...pets[id], frame: undefined }) : null),
+    pet: (id) => (pets[id] ? own({ ...pets[id], frame: undefined, view: undefined }) : null),
     last: () => own(last),
     now,
     log,
@@ -675,7 +762,7 @@
     post: stagePost,
     set: (id, field, v) => { if (pets[id]) pets[id][field] = v; },
     plays: () => Object.fromEntries(Object.keys(PLAYS).map((id) => [id, own(plays[id].state()) || null])),
-    hide: (on) => { host.style.visibility = on ? 'hidden' : ''; },
+    hide: (on) => { host.style.visibility = on ? 'hidden' : ''; hidden = !!on; sendViews(); },
   });
   const CHECKS = Object.freeze({ chill: 'chill', chase: 'chase', tag: 'tagplay' });
   for (const id of Object.keys(PLAYS)) {
@@ -705,14 +792,32 @@
         log(`stage: ${id} not started after 20 s, its page is loaded again`);
         s.reloaded = true;
         s.born = t;
-        try {
-          s.frame.contentWindow.location.reload();
-        } catch (e) {
-          s.frame.src = s.frame.src;
+        if (s.view) {
+          // A page loaded again starts in a view as large as the stage.
+          s.view.box = null;
+          s.view.loaded = false;
+          sendViews();
+          try { s.view.w.location.reload(); } catch (e) { /* gone: the watch logs it */ }
+        } else {
+          try {
+            s.frame.contentWindow.location.reload();
+          } catch (e) {
+            s.frame.src = s.frame.src;
+          }
         }
       } else if (c === 'failed') {
         s.watched = true;
         log(`stage: ${id} still not started 20 s after its page was loaded again`);
+      }
+      if (s.view && !s.view.loaded) {
+        // A view's page has no load event here: its document says when it is.
+        try {
+          const d = s.view.w && s.view.w.document;
+          if (d && d.readyState === 'complete' && String(s.view.w.location.pathname).endsWith('/index.html')) {
+            s.view.loaded = true;
+            log(`stage: ${id} frame loaded`);
+          }
+        } catch (e) { /* not yet reachable */ }
       }
       callName(id, 'apartPeers', peersFor(id, order, pets));
       const peer = peerFor(id, order, pets);

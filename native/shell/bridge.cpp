@@ -4,6 +4,7 @@
 #include "shell/json.h"
 #include "shell/text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -72,6 +73,7 @@ const std::string& page_bridge_script() {
     emitTo: (target, event, payload) =>
       call({ op: 'emit_to', target: String(target), event: String(event), payload: orNull(payload) }),
     closeWindow: () => call({ op: 'close' }),
+    views: (list) => call({ op: 'views', views: list }),
     getName: () => call({ op: 'app', what: 'name' }),
     getVersion: () => call({ op: 'app', what: 'version' }),
     getIdentifier: () => call({ op: 'app', what: 'identifier' }),
@@ -109,6 +111,60 @@ std::optional<std::string> seeded_random_script(const char* seed) {
 std::string event_delivery_script(std::string_view name, const nlohmann::json& payload) {
   return "window.__SHELL__ && window.__SHELL__._deliver(" + nlohmann::json(std::string(name)).dump() + ", " +
          payload.dump() + ");";
+}
+
+std::string child_view_name(std::string_view url) {
+  const auto q = url.find('?');
+  if (q == std::string_view::npos) return "";
+  std::string_view query = url.substr(q + 1);
+  query = query.substr(0, query.find('#'));
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view part = query.substr(0, amp);
+    if (part.substr(0, 5) == "view=") {
+      // Names are plain: letters, digits and - _ . ~, 1 to 64 of them.
+      const std::string_view v = part.substr(5);
+      if (v.empty() || v.size() > 64) return "";
+      for (char c : v) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '~';
+        if (!plain) return "";
+      }
+      return std::string(v);
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return "";
+}
+
+Result<std::vector<ChildView>> child_views_of(const nlohmann::json& list) {
+  if (!list.is_array()) return fail("views: not a list");
+  if (list.size() > kMaxChildViews) return fail("views: more than " + std::to_string(kMaxChildViews));
+  constexpr double kMaxSide = 16384;
+  std::vector<ChildView> out;
+  for (const auto& v : list) {
+    if (!v.is_object()) return fail("views: not a view");
+    auto num = [&](const char* key) -> std::optional<double> {
+      auto it = v.find(key);
+      if (it == v.end() || !it->is_number()) return std::nullopt;
+      const double d = it->get<double>();
+      if (!std::isfinite(d) || std::abs(d) > kMaxSide) return std::nullopt;
+      return std::round(d);
+    };
+    auto name = v.find("name");
+    auto input = v.find("input");
+    const auto x = num("x"), y = num("y"), w = num("w"), h = num("h");
+    if (name == v.end() || !name->is_string() || name->get_ref<const std::string&>().empty() ||
+        name->get_ref<const std::string&>().size() > 64)
+      return fail("views: a view needs a name");
+    if (!x || !y || !w || !h || *w < 1 || *h < 1) return fail("views: " + name->get<std::string>() + " has no box");
+    if (input == v.end() || !input->is_boolean()) return fail("views: " + name->get<std::string>() + " has no input");
+    out.push_back({name->get<std::string>(),
+                   Rect{static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w), static_cast<int>(*h)},
+                   input->get<bool>()});
+  }
+  return out;
 }
 
 Bridge::Bridge(Shell& shell, const ShellOptions& options) : shell_(shell), options_(options) {}
@@ -189,6 +245,15 @@ CommandReply Bridge::handle(WindowId window, std::string_view label, std::string
     if (!granted(label, service::kWindowClose)) return CommandReply::reject(not_allowed_text(service::kWindowClose));
     // After the reply: the page's promise settles before its window goes.
     shell_.run_on_main_thread([this, window] { (void)shell_.close_window(window); });
+    return CommandReply::resolve(nullptr);
+  }
+
+  if (op == "views") {
+    if (!granted(label, service::kWindowViews)) return CommandReply::reject(not_allowed_text(service::kWindowViews));
+    auto it = msg.find("views");
+    auto views = child_views_of(it == msg.end() ? nlohmann::json() : *it);
+    if (!views) return CommandReply::reject(views.error());
+    if (auto st = shell_.place_child_views(window, std::move(*views)); !st) return CommandReply::reject(st.error());
     return CommandReply::resolve(nullptr);
   }
 

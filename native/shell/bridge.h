@@ -25,6 +25,7 @@ inline constexpr std::string_view kEventUnlisten = "event:unlisten";
 inline constexpr std::string_view kEventEmit = "event:emit";
 inline constexpr std::string_view kEventEmitTo = "event:emit_to";
 inline constexpr std::string_view kWindowClose = "window:close";
+inline constexpr std::string_view kWindowViews = "window:views";
 }  // namespace service
 
 // The shell's own texts.
@@ -40,6 +41,16 @@ const std::string& page_bridge_script();
 inline constexpr const char* kPageSeedVariable = "BRAMBLE_PAGE_SEED";
 // That script for a seed text; none for an unset or empty one.
 std::optional<std::string> seeded_random_script(const char* seed);
+
+// The list of a `views` call: at most kMaxChildViews entries, each with a
+// name (1 to 64 characters), finite x, y and a width and height of 1 to
+// 16384 (rounded to whole pixels), and a boolean input; anything else is
+// refused with a short text.
+inline constexpr std::size_t kMaxChildViews = 16;
+// The name of the child view a page opens on `url`: its query's `view`
+// value (letters, digits and - _ . ~, at most 64), or empty for none.
+std::string child_view_name(std::string_view url);
+Result<std::vector<ChildView>> child_views_of(const nlohmann::json& list);
 
 // Call of a page-side event handler, for eval in a listening window.
 std::string event_delivery_script(std::string_view name, const nlohmann::json& payload);

@@ -204,6 +204,9 @@ Status FakeShell::set_window_size(WindowId id, int width, int height) {
 Status FakeShell::eval_in_window(WindowId id, std::string script) {
   FAKE_WINDOW_OP(w->evaluated.push_back(std::move(script)))
 }
+Status FakeShell::place_child_views(WindowId id, std::vector<ChildView> views) {
+  FAKE_WINDOW_OP(if (!w->spec.child_views) return fail("no child views in this window"); w->child_views = std::move(views))
+}
 #undef FAKE_WINDOW_OP
 
 void FakeShell::gone(WindowId id) {

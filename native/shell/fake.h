@@ -29,6 +29,7 @@ class FakeShell final : public Shell {
     int width = 0;
     int height = 0;
     std::vector<std::string> evaluated;
+    std::vector<ChildView> child_views;  // as last placed
     std::vector<std::function<void(WindowEvent)>> event_handlers;
   };
 
@@ -117,6 +118,7 @@ class FakeShell final : public Shell {
   }
 
   Status eval_in_window(WindowId id, std::string script) override;
+  Status place_child_views(WindowId id, std::vector<ChildView> views) override;
   void emit_event(std::string_view name, const nlohmann::json& payload,
                   std::optional<std::string> target_label = std::nullopt) override;
   void on_resource_response(std::string label,

@@ -71,6 +71,16 @@ struct RgbaImage {
 
 struct AssetResponse;
 
+// A child view of a window's page as the page places it: the name it was
+// opened with, its box in logical pixels of the window, and whether it takes
+// the pointer (else the pointer reaches the page under it).
+struct ChildView {
+  std::string name;
+  Rect box;
+  bool input = false;
+  bool operator==(const ChildView&) const = default;
+};
+
 struct WebWindowSpec {
   std::string label;  // `stage`, `team`, `arena`
   std::string page;   // path under the app origin, with an optional query
@@ -90,6 +100,10 @@ struct WebWindowSpec {
   bool shadow = true;
   // Lets clicks through from its first map on.
   bool click_through = false;
+  // Its page may open child views (window.open of an app page): each one a
+  // web view of its own over the page, in the page's web process, that the
+  // page places, stacks and lets take the pointer (place_child_views).
+  bool child_views = false;
   // Runs on each response of this window's page after its label's hooks;
   // held with the window, so it goes with it.
   std::function<void(std::string_view path, AssetResponse&)> on_response{};
@@ -206,6 +220,12 @@ class Shell {
   // ---- Pages ------------------------------------------------------------
   // Evaluates a script in the window's page; fire and forget.
   virtual Status eval_in_window(WindowId id, std::string script) = 0;
+  // The child views of the window's page, bottom first: each one listed is
+  // moved, sized, stacked and given or denied the pointer; one not listed
+  // stays as it was. Names of views that do not exist are skipped.
+  virtual Status place_child_views(WindowId id, std::vector<ChildView> views) {
+    return fail("no child views in this shell");
+  }
   // Delivers an event to every page listening to it (or to the one label).
   virtual void emit_event(std::string_view name, const nlohmann::json& payload,
                           std::optional<std::string> target_label = std::nullopt) = 0;

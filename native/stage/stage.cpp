@@ -190,6 +190,8 @@ void StageLoop::create_window() {
     spec.shadow = false;
     spec.focusable = false;
     spec.click_through = true;
+    // Each companion page in a view its own picture's size over the stage page.
+    spec.child_views = true;
     auto opened = shell_.open_web_window(spec);
     if (opened) {
       key_ = monitor_key_of(*primary);

@@ -1,5 +1,7 @@
 // Loaded first by every companion page: the page's one way to the stage
-// (__deskHost.post) and the press filter that keeps menu presses off the page.
+// (__deskHost.post), the press filter that keeps menu presses off the page,
+// and, where the stage shows the page in a view of its own, that view kept
+// around what the page draws.
 (function (root) {
   'use strict';
 
@@ -18,10 +20,16 @@
 
   const id = idOf(root.location && root.location.pathname);
 
+  // The stage page: the parent of a frame, or the opener of a view.
+  function stagePage() {
+    const p = root.parent && root.parent !== root ? root.parent : root.opener;
+    return p && p !== root ? p : null;
+  }
+
   function stage() {
     try {
-      const p = root.parent;
-      if (!p || p === root) return null;
+      const p = stagePage();
+      if (!p) return null;
       const s = p.__stage;
       return s && typeof s.post === 'function' ? s : null;
     } catch (e) {
@@ -38,7 +46,68 @@
     } catch (e) { /* the stage is reloading */ }
   }
 
-  root.__deskHost = Object.freeze({ id, post, idOf });
+  // The page's view: the page still draws in window points, its body moved
+  // by the view's place so that what it draws lands on the same spot of the
+  // screen. The view is kept around every canvas with room to spare, and is
+  // placed again in the same task that moved a canvas out of it.
+  const ROOM = 48;
+  const SHRINK_MS = 1500;
+  let origin = { x: 0, y: 0 };
+  let placed = null; // [left, top, width, height] in window points
+  let bigSince = 0;
+  function origin0() { return { x: origin.x, y: origin.y }; }
+
+  function drawn(doc) {
+    let box = null;
+    for (const c of doc.querySelectorAll('canvas')) {
+      if (!c.width || !c.height || c.style.display === 'none') continue;
+      const r = c.getBoundingClientRect();
+      if (!(r.width > 0 && r.height > 0)) continue;
+      const b = [r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y];
+      box = box ? [Math.min(box[0], b[0]), Math.min(box[1], b[1]), Math.max(box[2], b[2]), Math.max(box[3], b[3])] : b;
+    }
+    return box;
+  }
+
+  function fit(doc, t) {
+    const s = stage();
+    if (!s || typeof s.place !== 'function') return false;
+    const need = drawn(doc);
+    if (!need) return false;
+    let sw = 0, sh = 0;
+    try {
+      const p = stagePage();
+      sw = p.innerWidth; sh = p.innerHeight;
+    } catch (e) { return false; }
+    if (!(sw > 0 && sh > 0)) return false;
+    const inside = placed && need[0] >= placed[0] && need[1] >= placed[1] &&
+      need[2] <= placed[0] + placed[2] && need[3] <= placed[1] + placed[3];
+    const want = [Math.max(0, Math.floor(need[0] - ROOM)), Math.max(0, Math.floor(need[1] - ROOM)),
+      Math.min(sw, Math.ceil(need[2] + ROOM)), Math.min(sh, Math.ceil(need[3] + ROOM))];
+    if (want[2] <= want[0] || want[3] <= want[1]) return false;
+    const wantArea = (want[2] - want[0]) * (want[3] - want[1]);
+    if (inside) {
+      if (placed[2] * placed[3] <= 2.5 * wantArea) { bigSince = 0; return true; }
+      if (!bigSince) bigSince = t;
+      if (t - bigSince < SHRINK_MS) return true;
+    }
+    bigSince = 0;
+    const box = [want[0], want[1], want[2] - want[0], want[3] - want[1]];
+    let ok = false;
+    try {
+      ok = s.place(id, box, root) === true;
+    } catch (e) { ok = false; } // the stage is reloading
+    if (!ok) return false;
+    placed = box;
+    origin = { x: box[0], y: box[1] };
+    const st = doc.body.style;
+    st.transform = `translate(${-box[0]}px, ${-box[1]}px)`;
+    st.width = `${sw}px`;
+    st.height = `${sh}px`;
+    return true;
+  }
+
+  root.__deskHost = Object.freeze({ id, post, idOf, origin: origin0 });
 
   // Only a plain primary press (and its own release) reaches the page; the
   // right button or Control with the primary opens the pet menu instead.
@@ -69,5 +138,19 @@
       kept = false;
     }, true);
     doc.addEventListener('contextmenu', stop, true);
+  }
+
+  // A canvas added, moved, resized or shown may leave the view.
+  const Observer = root.MutationObserver;
+  const clock = () => (root.performance && root.performance.now ? root.performance.now() : Date.now());
+  if (doc && typeof Observer === 'function' && root.opener && root.parent === root) {
+    const watch = () => {
+      if (!doc.body) return false;
+      new Observer(() => fit(doc, clock())).observe(doc.body, {
+        subtree: true, childList: true, attributes: true, attributeFilter: ['style', 'width', 'height'],
+      });
+      return true;
+    };
+    if (!watch()) doc.addEventListener('DOMContentLoaded', watch);
   }
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -61,6 +62,12 @@ struct GtkWin {
   std::function<void(std::string_view, AssetResponse&)> on_response;
   std::function<void(WindowId, std::string_view)> on_page_load;
   std::function<void(WindowId, std::string_view)> on_title;
+  // With child views: the container over the page, the views by the name
+  // the page opened them with, and the stacking last set.
+  GtkWidget* fixed = nullptr;
+  std::map<std::string, WebKitWebView*> children;
+  std::map<std::string, bool> child_input;
+  std::vector<std::string> stacked;
 };
 
 // What a GObject signal needs to find its window again; freed with the signal.
@@ -496,6 +503,128 @@ class GtkShell final : public Shell {
     gtk_window_set_geometry_hints(window, nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
 
+  // The shell's scripts for a page: the bridge (top frame only, and only for
+  // a window's own page), the test seed and the renderer's name.
+  WebKitUserContentManager* page_scripts(bool bridge) {
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    const char* allow[] = {"bramble://localhost/*", nullptr};
+    auto add = [&](const std::string& text, WebKitUserContentInjectedFrames frames) {
+      WebKitUserScript* script =
+          webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+      webkit_user_content_manager_add_script(ucm, script);
+      webkit_user_script_unref(script);
+    };
+    if (bridge) add(page_bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    if (const auto seeded = seeded_random_script(std::getenv(kPageSeedVariable)))
+      add(*seeded, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add("window.__glRenderer = " +
+            nlohmann::json(gl_renderer_).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ";",
+        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    return ucm;
+  }
+
+  // window.open of an app page in a window with child views: a view related
+  // to the page's (one web process, so the page scripts it as its opener
+  // does), without the bridge (it speaks to the native side only through its
+  // opener), over the page at the page's size until the page places it.
+  static GtkWidget* on_create(WebKitWebView* parent, WebKitNavigationAction* action, gpointer data) {
+    auto* ref = static_cast<WinRef*>(data);
+    GtkShell* self = ref->shell;
+    GtkWin* w = self->lookup(ref->id);
+    if (w == nullptr || w->fixed == nullptr) return nullptr;
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri == nullptr || !is_app_url(uri)) return nullptr;
+    const std::string name = child_view_name(uri);
+    if (name.empty() || w->children.count(name) != 0 || w->children.size() >= kMaxChildViews) return nullptr;
+    WebKitUserContentManager* ucm = self->page_scripts(false);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parent, "user-content-manager",
+                                              ucm, "settings", webkit_web_view_get_settings(parent), nullptr));
+    g_object_unref(ucm);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+    GtkAllocation page{};
+    gtk_widget_get_allocation(GTK_WIDGET(parent), &page);
+    gtk_widget_set_size_request(GTK_WIDGET(view), std::max(1, page.width), std::max(1, page.height));
+    gtk_fixed_put(GTK_FIXED(w->fixed), GTK_WIDGET(view), 0, 0);
+    w->children[name] = view;
+    w->child_input[name] = false;
+    set_input(GTK_WIDGET(view), false);
+    auto* child = new ChildRef{self, ref->id, name};
+    g_signal_connect_data(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) { gtk_widget_show(GTK_WIDGET(v)); }),
+                          nullptr, nullptr, GConnectFlags(0));
+    g_signal_connect_data(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) { gtk_widget_destroy(GTK_WIDGET(v)); }),
+                          nullptr, nullptr, GConnectFlags(0));
+    g_signal_connect_data(view, "destroy", G_CALLBACK(&GtkShell::on_child_gone), child, free_child_ref,
+                          GConnectFlags(0));
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), new WinRef{self, ref->id},
+                          free_ref, GConnectFlags(0));
+    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                          WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
+    return GTK_WIDGET(view);
+  }
+
+  struct ChildRef {
+    GtkShell* shell;
+    WindowId id;
+    std::string name;
+  };
+  static void free_child_ref(gpointer data, GClosure*) { delete static_cast<ChildRef*>(data); }
+
+  static void on_child_gone(GtkWidget* view, gpointer data) {
+    auto* ref = static_cast<ChildRef*>(data);
+    GtkWin* w = ref->shell->lookup(ref->id);
+    if (w == nullptr) return;
+    auto it = w->children.find(ref->name);
+    if (it == w->children.end() || GTK_WIDGET(it->second) != view) return;
+    w->children.erase(it);
+    w->child_input.erase(ref->name);
+    std::erase(w->stacked, ref->name);
+  }
+
+  // A view that does not take the pointer lets it reach what is under it.
+  static void set_input(GtkWidget* view, bool input) {
+    if (input) {
+      gtk_widget_input_shape_combine_region(view, nullptr);
+    } else {
+      cairo_region_t* empty = cairo_region_create();
+      gtk_widget_input_shape_combine_region(view, empty);
+      cairo_region_destroy(empty);
+    }
+  }
+
+ public:
+  Status place_child_views(WindowId id, std::vector<ChildView> views) override {
+    return with_window(id, [&views](GtkWin& w) -> Status {
+      if (w.fixed == nullptr) return fail("no child views in this window");
+      std::vector<std::string> order;
+      for (const auto& v : views) {
+        auto it = w.children.find(v.name);
+        if (it == w.children.end()) continue;
+        GtkWidget* view = GTK_WIDGET(it->second);
+        int x = 0, y = 0;
+        gtk_container_child_get(GTK_CONTAINER(w.fixed), view, "x", &x, "y", &y, nullptr);
+        if (x != v.box.x || y != v.box.y) gtk_fixed_move(GTK_FIXED(w.fixed), view, v.box.x, v.box.y);
+        int rw = 0, rh = 0;
+        gtk_widget_get_size_request(view, &rw, &rh);
+        if (rw != v.box.width || rh != v.box.height) gtk_widget_set_size_request(view, v.box.width, v.box.height);
+        if (w.child_input[v.name] != v.input) {
+          w.child_input[v.name] = v.input;
+          set_input(view, v.input);
+        }
+        order.push_back(v.name);
+      }
+      if (order != w.stacked) {
+        for (const auto& name : order) {
+          if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.children[name]))) gdk_window_raise(gw);
+        }
+        w.stacked = order;
+      }
+      return ok_status();
+    });
+  }
+
+ private:
   Result<WindowId> open_now(const WebWindowSpec& spec) {
     if (find_window(spec.label)) return fail("a window labelled " + spec.label + " already exists");
     auto win = std::make_unique<GtkWin>();
@@ -535,26 +664,7 @@ class GtkShell final : public Shell {
       gtk_widget_set_app_paintable(w, TRUE);
     }
 
-    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-    const char* allow[] = {"bramble://localhost/*", nullptr};
-    WebKitUserScript* bridge_script =
-        webkit_user_script_new(page_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(ucm, bridge_script);
-    webkit_user_script_unref(bridge_script);
-    if (const auto seeded = seeded_random_script(std::getenv(kPageSeedVariable))) {
-      WebKitUserScript* seed_script =
-          webkit_user_script_new(seeded->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-      webkit_user_content_manager_add_script(ucm, seed_script);
-      webkit_user_script_unref(seed_script);
-    }
-    const std::string gl_script =
-        "window.__glRenderer = " + nlohmann::json(gl_renderer_).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ";";
-    WebKitUserScript* gl = webkit_user_script_new(gl_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(ucm, gl);
-    webkit_user_script_unref(gl);
+    WebKitUserContentManager* ucm = page_scripts(true);
     g_signal_connect_data(ucm, "script-message-with-reply-received::shell", G_CALLBACK(&GtkShell::on_message),
                           new WinRef{this, id}, free_ref, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "shell", nullptr);
@@ -568,7 +678,20 @@ class GtkShell final : public Shell {
       GdkRGBA clear{0, 0, 0, 0};
       webkit_web_view_set_background_color(view, &clear);
     }
-    gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view));
+    if (spec.child_views) {
+      // The page and its child views are siblings in one container, so each
+      // view composites only its own patch and stacks over the page.
+      g_object_set(webkit_web_view_get_settings(view), "javascript-can-open-windows-automatically", TRUE, nullptr);
+      win->fixed = gtk_fixed_new();
+      gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
+      gtk_fixed_put(GTK_FIXED(win->fixed), GTK_WIDGET(view), 0, 0);
+      gtk_container_add(GTK_CONTAINER(w), win->fixed);
+      gtk_widget_show(win->fixed);
+      g_signal_connect_data(view, "create", G_CALLBACK(&GtkShell::on_create), new WinRef{this, id}, free_ref,
+                            GConnectFlags(0));
+    } else {
+      gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view));
+    }
 
     auto connect = [&](gpointer obj, const char* sig, GCallback cb) {
       g_signal_connect_data(obj, sig, cb, new WinRef{this, id}, free_ref, GConnectFlags(0));
@@ -624,7 +747,9 @@ class GtkShell final : public Shell {
     if (WebKitWebView* v = webkit_uri_scheme_request_get_web_view(req)) {
       std::lock_guard lock(self->mu_);
       for (const auto& [id, w] : self->wins_) {
-        if (w->view == v) {
+        bool child = false;
+        for (const auto& [name, c] : w->children) child = child || c == v;
+        if (w->view == v || child) {
           label = w->label;
           own_hook = w->on_response;
         }
@@ -712,15 +837,21 @@ class GtkShell final : public Shell {
     if (own) own(id, title);
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
-    // Our pages open no windows of their own.
+    auto* ref = static_cast<WinRef*>(data);
+    // Our pages open no windows of their own; a window with child views lets
+    // its page open app pages as its views.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      GtkWin* w = ref->shell->lookup(ref->id);
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (w != nullptr && w->fixed != nullptr && view == w->view && uri != nullptr && is_app_url(uri)) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    auto* ref = static_cast<WinRef*>(data);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));

@@ -6,7 +6,10 @@ import { PX, G, clamp } from './rules.js';
 export function installPointer(E) {
   const { cfg, hero, win, doc, log, post } = E;
   const H = () => hero.scr.h;
-  const ptOf = (e) => ({ x: e.clientX, y: H() - e.clientY });
+  // The page's view may sit anywhere on the stage: its place turns view
+  // points into window points.
+  const at = () => (E.host && typeof E.host.origin === 'function' ? E.host.origin() : { x: 0, y: 0 });
+  const ptOf = (e) => { const o = at(); return { x: e.clientX + o.x, y: H() - (e.clientY + o.y) }; };
   const refused = cfg.pressRefusedModes || [];
 
   doc.addEventListener('mousedown', (e) => {
