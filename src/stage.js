@@ -407,9 +407,10 @@
   // The views bottom first: the fading ones, then by z.
   function sendViews() {
     if (!VIEWS) return;
-    const W = root.innerWidth || 1, H = root.innerHeight || 1;
     const one = (v) => {
-      const b = v.box || [0, 0, W, H];
+      // Unplaced (a page that has drawn nothing yet) it is a point: a view
+      // costs by its size even when empty.
+      const b = v.box || [0, 0, 1, 1];
       // Hidden views wait off the stage: a view that is not shown is not drawn.
       return { name: v.name, x: hidden ? -b[2] - 1 : b[0], y: b[1], w: b[2], h: b[3], input: !hidden && v.input };
     };

@@ -60,7 +60,7 @@ std::vector<CommandGrant> grants_table() {
   std::vector<CommandGrant> rows;
   for (const char* c : kStageCommands) rows.push_back({"stage", c, "stage-commands"});
   // The stage places the companions' views; no other built-in service.
-  rows.push_back({"stage", "window:views", "core:window"});
+  rows.push_back({"stage", "window:views", "stage-commands"});
   for (const char* c : kTeamCommands) rows.push_back({"team", c, "team-commands"});
   for (const auto& s : team_services()) {
     for (const char* op : s.ops) rows.push_back({"team", op, std::string("core:") + s.service});

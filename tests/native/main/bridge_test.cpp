@@ -104,6 +104,86 @@ TEST(Bridge, PagesOfOtherOriginsAreGrantedNothing) {
   }
 }
 
+// The stage places its companions' views: a good list reaches the shell as
+// it is (rounded to whole pixels, bottom first); a bad one is refused whole
+// and leaves the last placing; no other window places views.
+TEST(Bridge, OnlyTheStagePlacesItsViewsAndOnlyWithAGoodList) {
+  Fixture f;
+  shell::WebWindowSpec spec{"stage", "stage.html", "stage"};
+  spec.child_views = true;
+  const auto stage = *f.shell.open_web_window(spec);
+  const auto team = f.open("team", "team.html");
+  const auto views = [&] { return f.shell.window(stage)->child_views; };
+  const auto send = [&](shell::WindowId w, const std::string& list) {
+    return f.shell.simulate_page_message(w, R"({"op":"views","views":)" + list + "}");
+  };
+
+  auto r = send(stage, R"([{"name":"hero-corvan.2","x":10.4,"y":-3,"w":200,"h":300.6,"input":false},)"
+                       R"({"name":"hero-jolter.1","x":1500,"y":800,"w":1,"h":1,"input":true}])");
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::vector<shell::ChildView> placed = {{"hero-corvan.2", {10, -3, 200, 301}, false},
+                                                {"hero-jolter.1", {1500, 800, 1, 1}, true}};
+  EXPECT_EQ(views(), placed);
+  EXPECT_TRUE(send(stage, "[]").ok);
+  EXPECT_TRUE(views().empty());
+  ASSERT_TRUE(send(stage, R"([{"name":"a","x":0,"y":0,"w":5,"h":5,"input":true}])").ok);
+
+  struct Row {
+    const char* list;
+    const char* error;
+  };
+  const Row rows[] = {
+      {R"({"name":"a"})", "views: not a list"},
+      {"null", "views: not a list"},
+      {"[1]", "views: not a view"},
+      {R"([{"x":0,"y":0,"w":5,"h":5,"input":true}])", "views: a view needs a name"},
+      {R"([{"name":"","x":0,"y":0,"w":5,"h":5,"input":true}])", "views: a view needs a name"},
+      {R"([{"name":"a","x":0,"y":0,"w":0,"h":5,"input":true}])", "views: a has no box"},
+      {R"([{"name":"a","x":0,"y":0,"w":5,"h":16385,"input":true}])", "views: a has no box"},
+      {R"([{"name":"a","x":"0","y":0,"w":5,"h":5,"input":true}])", "views: a has no box"},
+      {R"([{"name":"a","x":1e300,"y":0,"w":5,"h":5,"input":true}])", "views: a has no box"},
+      {R"([{"name":"a","x":0,"y":0,"w":5,"h":5,"input":1}])", "views: a has no input"},
+      {R"([{"name":"a","x":0,"y":0,"w":5,"h":5}])", "views: a has no input"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.list);
+    r = send(stage, row.list);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, row.error);
+  }
+  std::string many = "[";
+  for (int i = 0; i <= 16; ++i) many += std::string(i ? "," : "") + R"({"name":"v)" + std::to_string(i) + R"(","x":0,"y":0,"w":5,"h":5,"input":false})";
+  EXPECT_EQ(send(stage, many + "]").error, "views: more than 16");
+  EXPECT_EQ(views(), (std::vector<shell::ChildView>{{"a", {0, 0, 5, 5}, true}}));
+
+  EXPECT_EQ(send(team, "[]").error, "not allowed: window:views");
+  // A stage window opened without child views has none to place.
+  f.shell.simulate_user_close(stage);
+  const auto plain = f.open("stage", "stage.html");
+  EXPECT_EQ(send(plain, "[]").error, "no child views in this window");
+}
+
+TEST(Bridge, AChildViewIsNamedByItsUrl) {
+  struct Row {
+    const char* url;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"bramble://localhost/3d/hero-jolter/index.html?view=hero-jolter.1", "hero-jolter.1"},
+      {"bramble://localhost/3d/a/index.html?x=1&view=a.2&y=3", "a.2"},
+      {"bramble://localhost/3d/a/index.html?view=a.2#top", "a.2"},
+      {"bramble://localhost/3d/a/index.html?view=a%202", ""},  // plain names only
+      {"bramble://localhost/3d/a/index.html?view=", ""},
+      {"bramble://localhost/3d/a/index.html?view=a/b", ""},
+      {"bramble://localhost/3d/a/index.html?aview=a", ""},
+      {"bramble://localhost/3d/a/index.html#view=a", ""},
+      {"bramble://localhost/3d/a/index.html", ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(shell::child_view_name(r.url), r.name) << r.url;
+  EXPECT_EQ(shell::child_view_name("x?view=" + std::string(64, 'a')), std::string(64, 'a'));
+  EXPECT_EQ(shell::child_view_name("x?view=" + std::string(65, 'a')), "");
+}
+
 // `depth` arrays one inside the other.
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

@@ -37,6 +37,9 @@ TEST(Config, GrantTable) {
       {"stage", "stage_state", false},   // the stage may call nothing else
       {"stage", "event:listen", false},  // and no built-in service
       {"stage", "window:close", false},
+      {"stage", "window:views", true},  // but placing its companions' views
+      {"team", "window:views", false},
+      {"arena", "window:views", false},
       {"team", "stage_state", true},
       {"team", "stage_away", true},
       {"team", "team_place", true},

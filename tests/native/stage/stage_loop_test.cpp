@@ -135,6 +135,7 @@ TEST_F(StageLoopTest, WindowExistsOnlyWhileACompanionIsOutAndShown) {
   EXPECT_EQ(spec.width, 1920);
   EXPECT_EQ(spec.height, 1080);
   EXPECT_TRUE(spec.transparent && spec.always_on_top && spec.skip_taskbar && spec.click_through);
+  EXPECT_TRUE(spec.child_views);  // each companion drawn in a view of its own
   EXPECT_FALSE(spec.decorations || spec.resizable || spec.focusable || spec.shadow);
   EXPECT_TRUE(win().click_through);
 
