@@ -143,7 +143,8 @@
   // A canvas added, moved, resized or shown may leave the view.
   const Observer = root.MutationObserver;
   const clock = () => (root.performance && root.performance.now ? root.performance.now() : Date.now());
-  if (doc && typeof Observer === 'function' && root.opener && root.parent === root) {
+  const inView = !!root.opener && (!root.parent || root.parent === root);
+  if (doc && typeof Observer === 'function' && inView) {
     const watch = () => {
       if (!doc.body) return false;
       new Observer(() => fit(doc, clock())).observe(doc.body, {

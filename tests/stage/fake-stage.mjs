@@ -1,6 +1,9 @@
-// The stage page on a fake document: frames whose windows record every call
-// the stage makes, a clock under the test's control and the native side's
-// posts collected.
+// The stage page on a fake document: companion pages whose windows record
+// every call the stage makes, a clock under the test's control and the native
+// side's posts collected. The pages are in views of their own, opened by the
+// stage and placed through the shell (transport 'views', as the program
+// runs), or in frames of the stage page (transport 'frames', a shell
+// without views).
 import fs from 'node:fs';
 import path from 'node:path';
 import { loadPage, SRC } from '../pages/load.mjs';
@@ -26,7 +29,7 @@ export function seeded(seed = 1) {
   };
 }
 
-export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed = 1 } = {}) {
+export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed = 1, transport = 'views' } = {}) {
   const clock = { t: now };
   const timers = [];
   const intervals = [];
@@ -70,15 +73,50 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
   }
 
   const shell = { invoke: (cmd, args) => { posts.push(JSON.parse(JSON.stringify(args))); return Promise.resolve(null); } };
+  // The views the stage placed, each list as the shell got it (bottom first).
+  const placed = [];
+  const opened = [];
+  let st;
+  if (transport === 'views') shell.views = (list) => { placed.push(JSON.parse(JSON.stringify(list))); return Promise.resolve(null); };
+  // window.open of a companion page: a record like a frame's, whose window
+  // is a recording page (or the test's own page for that id, st.pageFor).
+  function open(url, target) {
+    const m = /^3d\/([^/]+)\/index\.html\?view=([^&]+)$/.exec(String(url));
+    if (!m) return null;
+    const id = decodeURIComponent(m[1]);
+    const rec = { title: id, url, target, view: decodeURIComponent(m[2]), removed: false, style: {} };
+    const given = st && st.pageFor ? st.pageFor(id) : null;
+    const w = given || pageWindow(rec);
+    w.closed = false;
+    w.close = () => { w.closed = true; rec.removed = true; };
+    if (!given) {
+      w.document = { readyState: 'complete' };
+      w.location.pathname = `/3d/${id}/index.html`;
+    }
+    rec.contentWindow = w;
+    frames.push(rec);
+    opened.push(rec);
+    return w;
+  }
   const rnd = seeded(seed);
   const FakeMath = Object.create(Math, { random: { value: rnd } });
   const ctx = loadPage(scripts, {
     document, Date: FakeDate, JSON, Math: FakeMath, __SHELL__: shell, ...(store ? { localStorage: store } : {}),
     setTimeout: (f, ms) => timers.push({ f, at: clock.t + ms }),
     setInterval: (f, ms) => intervals.push({ f, ms }),
+    ...(transport === 'views' ? { open, innerWidth: 1920, innerHeight: 1080 } : {}),
   });
-  const st = {
-    ctx, clock, posts, frames, stageEl,
+  st = {
+    ctx, clock, posts, frames, stageEl, placed, opened,
+    // The views as last placed, and one companion's entry among them.
+    views: () => placed.at(-1) || [],
+    view: (id) => (placed.at(-1) || []).find((v) => v.name === frames.filter((f) => f.title === id).at(-1).view),
+    // Where a companion's page is drawn in the stack (larger is on top).
+    z: (id) => {
+      const f = frames.filter((r) => r.title === id).at(-1);
+      if (transport !== 'views') return Number(f.style.zIndex);
+      return (placed.at(-1) || []).findIndex((v) => v.name === f.view) + 1;
+    },
     win: (id) => frames.filter((f) => f.title === id).at(-1).contentWindow,
     post: (id, name, v, from = st.win(id)) => ctx.__stage.post(id, name, v, from),
     tick() { for (const i of intervals) i.f(); },

@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage } from '../pages/load.mjs';
+import vm from 'node:vm';
+import { loadPage, plain } from '../pages/load.mjs';
 
 // A character page in a frame of the stage: the host script's post and its
 // press filter, with the listeners the page itself would add after it.
@@ -66,4 +67,98 @@ test('the press filter lets only a plain primary press and its release through',
   p.fire('mousedown', { button: 0 });
   p.fire('mouseup', { button: 0 });
   assert.deepEqual(p.seen, ['mousedown 0', 'mouseup 0']);
+});
+
+// A character page in a view of its own, opened by the stage: canvases drawn
+// in window points (left, top, right, bottom), a clock, and the mutation
+// watch the host script keeps over the page's body.
+function viewPage({ refuse = false } = {}) {
+  const placed = [];
+  const clock = { t: 0 };
+  const canvases = [];
+  let watch = null;
+  const body = { style: {} };
+  const vmWin = {};
+  const document = {
+    body,
+    addEventListener() {},
+    querySelectorAll: (sel) => (sel === 'canvas' ? canvases : []),
+  };
+  const stage = {
+    post() {},
+    place: (id, box, from) => { placed.push([id, plain(box), from === vmWin.self.__deskHostWindow]); return !refuse; },
+  };
+  class MutationObserver {
+    constructor(f) { this.f = f; }
+    observe(node, opts) { watch = { node, opts, f: this.f }; }
+  }
+  const ctx = loadPage(['3d/host.js'], {
+    location: { pathname: '/3d/hero-corvan/index.html' }, document, opener: { __stage: stage, innerWidth: 1920, innerHeight: 1080 },
+    MutationObserver, performance: { now: () => clock.t },
+  });
+  vmWin.self = { __deskHostWindow: vm.runInContext('globalThis', ctx) };
+  const host = ctx.__deskHost;
+  // A canvas at a window box; the page sees it through the view's origin.
+  const canvas = (box) => {
+    const c = { width: 10, height: 10, style: {}, box };
+    c.getBoundingClientRect = () => {
+      const o = host.origin();
+      const [l, t, r, b] = c.box;
+      return { left: l - o.x, top: t - o.y, right: r - o.x, bottom: b - o.y, width: r - l, height: b - t };
+    };
+    canvases.push(c);
+    return c;
+  };
+  const changed = (ms = 0) => { clock.t += ms; watch.f([]); };
+  return { host, placed, canvas, changed, body, watch: () => watch, clock };
+}
+
+test('in a view the host keeps the view around every canvas, with room, and moves the page under it', () => {
+  const p = viewPage();
+  assert.deepEqual(plain(p.watch().opts), { subtree: true, childList: true, attributes: true, attributeFilter: ['style', 'width', 'height'] });
+  p.changed();
+  assert.deepEqual(p.placed, [], 'nothing drawn, nothing placed');
+  const gl = p.canvas([700, 800, 900, 1000]);
+  p.changed();
+  assert.deepEqual(p.placed, [['hero-corvan', [652, 752, 296, 296], true]]);
+  assert.deepEqual({ ...p.host.origin() }, { x: 652, y: 752 });
+  assert.deepEqual({ ...p.body.style }, { transform: 'translate(-652px, -752px)', width: '1920px', height: '1080px' });
+  gl.box = [720, 790, 920, 990]; // moved within the room
+  p.changed();
+  assert.equal(p.placed.length, 1);
+  // A smoke canvas far to the left widens the view over both.
+  const smoke = p.canvas([300.5, 900, 400, 1050]);
+  p.changed();
+  assert.deepEqual(p.placed.at(-1)[1], [252, 742, 716, 338], 'clamped to the stage below');
+  // Hidden canvases and empty ones do not count; a view far too large
+  // shrinks back only after a while.
+  smoke.style.display = 'none';
+  p.changed(1000);
+  assert.equal(p.placed.length, 2);
+  p.changed(1499);
+  assert.equal(p.placed.length, 2);
+  p.changed(1);
+  assert.deepEqual(p.placed.at(-1)[1], [672, 742, 296, 296]);
+  gl.width = 0;
+  gl.box = [0, 0, 5000, 5000];
+  p.changed();
+  assert.equal(p.placed.length, 3);
+  // The top-left corner of the stage: the view starts at its edge.
+  gl.width = 10;
+  gl.box = [-20, 10, 100, 120];
+  p.changed();
+  assert.deepEqual(p.placed.at(-1)[1], [0, 0, 148, 168]);
+});
+
+test('in a view the host leaves the page as it is when the stage refuses the place, and pointer points follow the origin', () => {
+  const p = viewPage({ refuse: true });
+  p.canvas([700, 800, 900, 1000]);
+  p.changed();
+  assert.equal(p.placed.length, 1);
+  assert.deepEqual({ ...p.host.origin() }, { x: 0, y: 0 });
+  assert.deepEqual({ ...p.body.style }, {});
+  // A page in a frame places nothing and keeps no watch.
+  const framed = page();
+  assert.equal(typeof framed.host.origin, 'function');
+  assert.deepEqual({ ...framed.host.origin() }, { x: 0, y: 0 });
 });

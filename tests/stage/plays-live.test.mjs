@@ -41,10 +41,11 @@ async function desk() {
   const st = fakeStage({ now: NOON, scripts: STAGE_SCRIPTS, store });
   const { ctx } = st;
   const pages = { [J]: await heroPage(jolter, 3), [K]: await heroPage(corvan, 4) };
+  // Each view the stage opens shows that hero's live page.
+  st.pageFor = (id) => pages[id].win;
   ctx.stageCast([J, K]);
   for (const id of [J, K]) {
     const p = pages[id];
-    st.frames.find((f) => f.title === id).contentWindow = p.win;
     p.win.__deskHost.post = (name, v) => { p.posts.push([name, v]); st.post(id, name, v, p.win); };
   }
   ctx.stageScreen(SCREEN);

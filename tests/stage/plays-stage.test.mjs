@@ -96,8 +96,7 @@ test('branch mode: with no window to sit on, after 4 s the guests get the plank 
   assert.deepEqual(plank, { id: PLANK, x0: 1700, x1: 1800, top: 900, bottom: 886, app: '' });
   assert.equal(st.calls(K, 'corvanWindows').at(-1)[0][0].id, PLANK);
   assert.ok(st.calls(P, 'catWindows').every((c) => c[0].every((w) => w.id !== PLANK)), 'Pipa never sees it');
-  const z = (id) => Number(st.frames.find((f) => f.title === id).style.zIndex);
-  assert.ok(z(J) > z(P) && z(K) > z(P), 'guests drawn above Pipa');
+  assert.ok(st.z(J) > st.z(P) && st.z(K) > st.z(P), 'guests drawn above Pipa');
 });
 
 test('homes: with TimeOut off each hero goes home after its first trip, and a window that closes under one holds its next seat for 3 s', () => {
@@ -144,10 +143,13 @@ test('the quiet: a window over the whole screen sends all but the keeper out, th
   run(12000);
   assert.ok(st.logs().includes('stage: hidden while the Arena is in front'));
   assert.equal(st.stageEl.style.visibility, 'hidden');
+  // The views wait just off the stage's left edge and take no pointer.
+  assert.ok(st.views().length === 3 && st.views().every((v) => v.x + v.w < 0 && !v.input), JSON.stringify(st.views()));
   ctx.stageArena(false);
   run(9000);
   assert.ok(st.logs().includes('stage: shown again'));
   assert.equal(st.stageEl.style.visibility, '');
+  assert.ok(st.views().every((v) => v.x >= 0), 'back on the stage');
 });
 
 test('a chase through the stage: orders to both pages, reports only from the party\'s own frame, the closing end once more', () => {

@@ -157,8 +157,8 @@ test('summary and letGo', () => {
   assert.equal(pets.b.grab, false);
 });
 
-test('the page: frames in roster order, stacked, added and removed by the cast', () => {
-  const st = fakeStage();
+test('the page in frames: frames in roster order, stacked, added and removed by the cast', () => {
+  const st = fakeStage({ transport: 'frames' });
   assert.deepEqual(st.sent('ready'), [1]);
   st.ctx.stageCast(['cat-toffee', 'hero-jolter', 'nobody', 7]);
   assert.deepEqual(st.stageEl.children.map((f) => f.title), ['hero-jolter', 'cat-toffee']);
@@ -175,8 +175,8 @@ test('the page: frames in roster order, stacked, added and removed by the cast',
   assert.deepEqual(st.stageEl.children.map((f) => f.title), ['cat-toffee']);
 });
 
-test('the page: posts only from the current frame; the bird fades in her old frame', () => {
-  const st = fakeStage();
+test('the page in frames: posts only from the current frame; the bird fades in her old frame', () => {
+  const st = fakeStage({ transport: 'frames' });
   st.ctx.stageCast(['bluebird']);
   const old = st.win('bluebird');
   st.ctx.stageCast([]);
@@ -198,8 +198,8 @@ test('the page: posts only from the current frame; the bird fades in her old fra
   assert.equal(oldFrame.removed, true);
 });
 
-test('the page: tellApp sends rects, grab and poll only on change; route follows the pointer', () => {
-  const st = fakeStage();
+test('the page in frames: tellApp sends rects, grab and poll only on change; route follows the pointer', () => {
+  const st = fakeStage({ transport: 'frames' });
   st.ctx.stageCast(['hero-jolter', 'hero-corvan']);
   st.post('hero-jolter', 'rect', [0, 100, 0, 100]);
   st.post('hero-corvan', 'rect', [50, 150, 0, 100]);
@@ -223,6 +223,87 @@ test('the page: tellApp sends rects, grab and poll only on change; route follows
   assert.deepEqual(st.sent('grab'), [false, true, false]);
   st.ctx.stagePointer(300, 50, 0);
   assert.deepEqual([jf.style.pointerEvents, cf.style.pointerEvents], ['none', 'none']);
+});
+
+test('the page in views: one view per companion, opened by the stage, stacked in roster order, a point until its page places it', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['cat-toffee', 'hero-jolter', 'nobody', 7]);
+  assert.deepEqual(st.opened.map((r) => r.url), ['3d/hero-jolter/index.html?view=hero-jolter.1', '3d/cat-toffee/index.html?view=cat-toffee.2']);
+  assert.deepEqual(st.stageEl.children, [], 'no frames in the stage page');
+  assert.deepEqual(st.views(), [
+    { name: 'hero-jolter.1', x: 0, y: 0, w: 1, h: 1, input: false },
+    { name: 'cat-toffee.2', x: 0, y: 0, w: 1, h: 1, input: false },
+  ]);
+  assert.deepEqual(st.logs(), ['stage: hero-jolter frame added', 'stage: cat-toffee frame added']);
+  st.tick();
+  st.tick();
+  assert.deepEqual(st.logs().slice(2), ['stage: hero-jolter frame loaded', 'stage: cat-toffee frame loaded'], 'once each, when the document is complete');
+
+  // A page places its own view, in whole points; only its own window may.
+  const jw = st.win('hero-jolter');
+  const place = (box, from = jw) => st.ctx.__stage.place('hero-jolter', box, from);
+  assert.equal(place([100.4, 700, 240, 300.6]), true);
+  assert.deepEqual(st.view('hero-jolter'), { name: 'hero-jolter.1', x: 100, y: 700, w: 240, h: 301, input: false });
+  const sent = st.placed.length;
+  assert.equal(place([100, 700, 240, 301]), true);
+  assert.equal(st.placed.length, sent, 'an unchanged place is not sent again');
+  for (const bad of [[0, 0, 0, 10], [0, 0, 10], [0, 0, 10, NaN], [0, 0, 10, 1e6], 'x', null]) assert.equal(place(bad), false, JSON.stringify(bad));
+  assert.equal(place([0, 0, 10, 10], st.win('cat-toffee')), false);
+  assert.equal(place([0, 0, 10, 10], null), false);
+  assert.equal(st.ctx.__stage.place('hero-corvan', [0, 0, 10, 10], jw), false, 'nobody out by that id');
+  assert.deepEqual(st.view('hero-jolter').x, 100);
+
+  // The pointer goes to the view of the companion under it, or the one held.
+  st.post('hero-jolter', 'rect', [100, 300, 0, 300]);
+  st.post('cat-toffee', 'rect', [250, 400, 0, 100]);
+  const input = () => st.views().map((v) => v.input);
+  st.ctx.stagePointer(260, 50, 0);
+  assert.deepEqual(input(), [false, true], 'the cat is drawn over him');
+  st.ctx.stagePointer(150, 50, 0);
+  assert.deepEqual(input(), [true, false]);
+  st.post('hero-jolter', 'grab', true);
+  st.ctx.stagePointer(900, 900, 1);
+  assert.deepEqual(input(), [true, false], 'held, he keeps it anywhere');
+  st.ctx.stageLetGo();
+  assert.deepEqual(input(), [false, false]);
+
+  st.ctx.stageCast(['cat-toffee']);
+  assert.equal(st.opened[0].removed, true, 'put away: his view closed');
+  assert.deepEqual(st.views().map((v) => v.name), ['cat-toffee.2']);
+});
+
+test('the page in views: the bird fades in her old view under the others, a page loaded again starts as a point', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['bluebird', 'hero-corvan']);
+  const old = st.win('bluebird');
+  assert.equal(st.ctx.__stage.place('bluebird', [10, 20, 30, 40], old), true);
+  st.ctx.stageCast(['hero-corvan']);
+  assert.deepEqual(old.calls.map((c) => c[0]), ['pipaPutAway']);
+  st.ctx.stageCast(['bluebird', 'hero-corvan']);
+  const fresh = st.win('bluebird');
+  assert.notEqual(fresh, old);
+  assert.deepEqual(st.views().map((v) => [v.name, v.input]), [['bluebird.1', false], ['bluebird.3', false], ['hero-corvan.2', false]]);
+  st.post('bluebird', 'rect', [0, 10, 0, 10], old);
+  assert.deepEqual(st.sent('rects'), [[]], 'the fading page writes nothing');
+  assert.equal(st.ctx.__stage.place('bluebird', [0, 0, 5, 5], old), false);
+  st.advance(2899);
+  assert.equal(old.closed, false);
+  st.advance(1);
+  assert.equal(old.closed, true);
+  assert.deepEqual(st.views().map((v) => v.name), ['bluebird.3', 'hero-corvan.2']);
+
+  st.ctx.__stage.place('hero-corvan', [500, 600, 200, 300], st.win('hero-corvan'));
+  st.post('hero-corvan', 'rect', [500, 700, 0, 300]);
+  st.ctx.stagePointer(600, 100, 0);
+  assert.deepEqual(st.view('hero-corvan'), { name: 'hero-corvan.2', x: 500, y: 600, w: 200, h: 300, input: true });
+
+  // Not started after 20 s: loaded again, in a view as small as a point.
+  const k = st.win('hero-corvan');
+  st.clock.t += 20_000;
+  st.tick();
+  assert.equal(k.reloads, 1);
+  assert.deepEqual([st.view('hero-corvan').w, st.view('hero-corvan').h], [1, 1]);
+  assert.ok(st.logs().includes('stage: hero-corvan not started after 20 s, its page is loaded again'));
 });
 
 test('the page: readings reach only ready pages, and a page saying ready is brought up to date', () => {
