@@ -2,8 +2,9 @@
 # Jolter and Corvan on the real stage under Xvfb + openbox + xcompmgr: they
 # stand on the floor, one gets onto an xterm's top, falls when the xterm is
 # moved away, Jolter can be dragged with the pointer, and a right press on
-# him opens no menu of the web view's own. Screenshots of each
-# step go to <artifacts>; look at them.
+# him opens no menu of the web view's own; a burst of shots while they walk
+# has both in each, without trails. Screenshots of each step go to
+# <artifacts>; look at them.
 #
 #   tests/stage/e2e/heroes.sh <bramble binary> <artifacts dir> [display number]
 # The display is the first free number from the one given (90) on. The run
@@ -23,6 +24,12 @@ J=$(where floor j) || true
 case "$J" in *bottom\ 10[67]?*) echo "PASS Jolter on the floor: $J";; *) fail "Jolter not on the floor: $J";; esac
 C=$(where floor c) || true
 case "$C" in *bottom\ 10[67]?*) echo "PASS Corvan on the floor: $C";; *) fail "Corvan not on the floor: $C";; esac
+# Each drawn in a view of his own that moves with him: a burst of shots
+# while they walk shows both in every one, and neither with a trail.
+mkdir -p "$OUT/burst"
+for i in $(seq 1 20); do jiggle "$i"; import -window root "$OUT/burst/walk-$(printf %02d "$i").png"; sleep 0.1; done
+node "$HERE/burst.mjs" "$OUT"/burst/walk-*.png >"$OUT/burst/check.txt" || { cat "$OUT/burst/check.txt"; fail "the burst of shots shows a drop-out or a trail"; }
+echo "PASS both heroes in each of 20 shots, no trails"
 
 xterm -geometry 80x20+500+650 -title bramble-e2e-term >/dev/null 2>&1 & pids+=($!)
 sleep 1
