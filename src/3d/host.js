@@ -51,6 +51,7 @@
   // screen. The view is kept around every canvas with room to spare, and is
   // placed again in the same task that moved a canvas out of it.
   const ROOM = 48;
+  const STEP = 64;
   const SHRINK_MS = 1500;
   let origin = { x: 0, y: 0 };
   let placed = null; // [left, top, width, height] in window points
@@ -72,14 +73,18 @@
   function fit(doc, t) {
     const s = stage();
     if (!s || typeof s.place !== 'function') return false;
-    const need = drawn(doc);
-    if (!need) return false;
+    const all = drawn(doc);
+    if (!all) return false;
     let sw = 0, sh = 0;
     try {
       const p = stagePage();
       sw = p.innerWidth; sh = p.innerHeight;
     } catch (e) { return false; }
     if (!(sw > 0 && sh > 0)) return false;
+    // What lies off the stage is never shown: a canvas reaching past its
+    // edge must not keep asking for a view that cannot hold it.
+    const need = [Math.max(0, all[0]), Math.max(0, all[1]), Math.min(sw, all[2]), Math.min(sh, all[3])];
+    if (need[2] <= need[0] || need[3] <= need[1]) return false;
     const inside = placed && need[0] >= placed[0] && need[1] >= placed[1] &&
       need[2] <= placed[0] + placed[2] && need[3] <= placed[1] + placed[3];
     const want = [Math.max(0, Math.floor(need[0] - ROOM)), Math.max(0, Math.floor(need[1] - ROOM)),
@@ -91,8 +96,16 @@
       if (!bigSince) bigSince = t;
       if (t - bigSince < SHRINK_MS) return true;
     }
+    const shrink = inside;
     bigSince = 0;
-    const box = [want[0], want[1], want[2] - want[0], want[3] - want[1]];
+    // A view that changes size comes back empty until its page draws again,
+    // so sizes go in steps and a view that still holds what is drawn only
+    // moves, centred on it.
+    const step = (v, most) => Math.min(most, Math.ceil(v / STEP) * STEP);
+    let w = step(want[2] - want[0], sw), h = step(want[3] - want[1], sh);
+    if (placed && !shrink) { w = Math.max(w, placed[2]); h = Math.max(h, placed[3]); }
+    const at = (lo, hi, size, most) => Math.max(0, Math.min(most - size, Math.round((lo + hi - size) / 2)));
+    const box = [at(want[0], want[2], w, sw), at(want[1], want[3], h, sh), w, h];
     let ok = false;
     try {
       ok = s.place(id, box, root) === true;

@@ -86,6 +86,9 @@ export function installCanvas(E, given) {
   E.drawPaced = (now) => {
     if (pacer.next(now, { pts: hero.bodyPts, held: hero.mode === 'drag', view: [...view, hero.scr.h] })) E.draw();
   };
+  // A view of its own that is resized may come back without the picture
+  // (the page's place moved it): it is drawn again at once.
+  if (typeof win.addEventListener === 'function') win.addEventListener('resize', () => E.draw());
   let drawAsked = false;
   E.draw = () => {
     if (drawAsked) return;
