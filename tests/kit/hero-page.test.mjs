@@ -226,3 +226,28 @@ test('his picture is drawn every frame while he walks or is dragged, a few times
     renderer.render = render;
   }
 });
+
+test('in a view of its own his page reads the pointer in the view and adds the view\'s place on the stage', async () => {
+  const j = await jolter();
+  const { win, hero, run, fire } = j;
+  win.jolterScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 });
+  win.jolterIdle(0);
+  run(300);
+  win.jolterCommand('idle 60');
+  run(100);
+  // The view's top-left corner at (400, 500) in window points.
+  win.__deskHost.origin = () => ({ x: 400, y: 500 });
+  const inView = (type, x, y) => fire(type, x - 400, y + 500);
+  const [x0, x1, y0, y1] = hero.click;
+  const cx = (x0 + x1) / 2;
+  const cy = (y0 + y1) / 2;
+  const x = hero.pos.x;
+  inView('mousedown', cx, cy);
+  for (let k = 1; k <= 5; k++) { j.clock.ms += 16; inView('mousemove', cx + 10 * k, cy + 30 * k); run(50); }
+  assert.equal(hero.mode, 'drag');
+  assert.ok(Math.abs(hero.pos.x - (x + 50)) < 30, `held under the pointer: ${hero.pos.x} for ${x + 50}`);
+  assert.ok(hero.pos.y > 48 + 100);
+  inView('mouseup', cx + 50, cy + 150);
+  run(3000);
+  assert.equal(hero.support.kind, 'floor');
+});
