@@ -227,7 +227,7 @@ test('his picture is drawn every frame while he walks or is dragged, a few times
   }
 });
 
-test('in a view of its own his page reads the pointer in the view and adds the view\'s place on the stage', async () => {
+test('in a view of its own his page reads the pointer in the view and adds the view\'s place on the stage, also while the view moves', async () => {
   const j = await jolter();
   const { win, hero, run, fire } = j;
   win.jolterScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920 });
@@ -247,7 +247,13 @@ test('in a view of its own his page reads the pointer in the view and adds the v
   assert.equal(hero.mode, 'drag');
   assert.ok(Math.abs(hero.pos.x - (x + 50)) < 30, `held under the pointer: ${hero.pos.x} for ${x + 50}`);
   assert.ok(hero.pos.y > 48 + 100);
-  inView('mouseup', cx + 50, cy + 150);
+  // The view moves on under a pointer that stays: so does he.
+  run(500);
+  const held = hero.pos.x;
+  win.__deskHost.origin = () => ({ x: 520, y: 500 });
+  for (let k = 0; k < 5; k++) { j.clock.ms += 16; fire('mousemove', cx + 50 - 520, cy + 150 + 500); run(50); }
+  assert.ok(Math.abs(hero.pos.x - held) < 10, `he stays under the pointer: ${hero.pos.x} for ${held}`);
+  fire('mouseup', cx + 50 - 520, cy + 150 + 500);
   run(3000);
   assert.equal(hero.support.kind, 'floor');
 });
