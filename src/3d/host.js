@@ -50,8 +50,8 @@
   // by the view's place so that what it draws lands on the same spot of the
   // screen. The view is kept around every canvas with room to spare, and is
   // placed again in the same task that moved a canvas out of it.
-  const ROOM = 48;
-  const STEP = 64;
+  const ROOM = 96;
+  const STEP = 128;
   const SHRINK_MS = 1500;
   let origin = { x: 0, y: 0 };
   let placed = null; // [left, top, width, height] in window points

@@ -120,16 +120,16 @@ test('in a view the host keeps the view around every canvas, with room, and move
   assert.deepEqual(p.placed, [], 'nothing drawn, nothing placed');
   const gl = p.canvas([700, 800, 900, 1000]);
   p.changed();
-  assert.deepEqual(p.placed, [['hero-corvan', [640, 740, 320, 320], true]], 'sizes in steps of 64, centred');
-  assert.deepEqual({ ...p.host.origin() }, { x: 640, y: 740 });
-  assert.deepEqual({ ...p.body.style }, { transform: 'translate(-640px, -740px)', width: '1920px', height: '1080px' });
+  assert.deepEqual(p.placed, [['hero-corvan', [544, 696, 512, 384], true]], 'sizes in steps of 128, centred, on the stage');
+  assert.deepEqual({ ...p.host.origin() }, { x: 544, y: 696 });
+  assert.deepEqual({ ...p.body.style }, { transform: 'translate(-544px, -696px)', width: '1920px', height: '1080px' });
   gl.box = [720, 790, 920, 990]; // moved within the room
   p.changed();
   assert.equal(p.placed.length, 1);
   // A smoke canvas far to the left widens the view over both.
   const smoke = p.canvas([300.5, 900, 400, 1050]);
   p.changed();
-  assert.deepEqual(p.placed.at(-1)[1], [226, 696, 768, 384], 'kept on the stage');
+  assert.deepEqual(p.placed.at(-1)[1], [162, 568, 896, 512], 'kept on the stage');
   // Hidden canvases and empty ones do not count; a view far too large
   // shrinks back only after a while.
   smoke.style.display = 'none';
@@ -138,7 +138,7 @@ test('in a view the host keeps the view around every canvas, with room, and move
   p.changed(1499);
   assert.equal(p.placed.length, 2);
   p.changed(1);
-  assert.deepEqual(p.placed.at(-1)[1], [660, 730, 320, 320]);
+  assert.deepEqual(p.placed.at(-1)[1], [564, 568, 512, 512]);
   gl.width = 0;
   gl.box = [0, 0, 5000, 5000];
   p.changed();
@@ -148,7 +148,7 @@ test('in a view the host keeps the view around every canvas, with room, and move
   gl.width = 10;
   gl.box = [-20, 10, 100, 120];
   p.changed();
-  assert.deepEqual(p.placed.at(-1)[1], [0, 0, 320, 320]);
+  assert.deepEqual(p.placed.at(-1)[1], [0, 0, 512, 512]);
   gl.box = [-20, 10, 100, 2000]; // reaching below the stage asks for no more than the stage
   p.changed();
   const n = p.placed.length;
