@@ -277,7 +277,9 @@ test('his walk and his one gait come from his own clips; a frame that throws is 
   assert.ok(hero.speed.walk > 5, `walk ${hero.speed.walk}`);
   const far = hero.pos.x < 960 ? 1800 : 100;
   api.run(api.goTo(far, 'walk', 'a test'));
-  run(1500);
+  // his turn and its settle first
+  assert.ok(until(c, () => hero.clip === 'walk', 4000));
+  run(500);
   const x = hero.pos.x;
   run(1000);
   const moved = Math.abs(hero.pos.x - x);

@@ -19,6 +19,7 @@ import { stepFrame, travelCut } from './powers-corvan.js';
 import { funLane } from './fun-corvan.js';
 import { installLook } from './look-corvan.js';
 import { installTurns } from './body-corvan.js';
+import { installPin } from './pin-corvan.js';
 
 // The rows he offers, posted once at load (the stage keeps its own menu).
 const MENU = [['Shadow Step up', 'step up'], ['Shadow Step beside', 'step beside'], ['Shadow Step down', 'step down'], ['Ink Drop', 'drop'],
@@ -273,7 +274,7 @@ export const character = defineCharacter({
   traits: {
     travel: shadowTravel,
     falls: shadowFall,
-    life: (E) => { installTurns(E, isBannedName); installSit(E); return corvanLife(E); },
+    life: (E) => { installTurns(E, isBannedName); installPin(E); installSit(E); return corvanLife(E); },
     clicks: (E) => clickReactions(E, { single: calm, triple: stepAway }),
   },
   frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],
