@@ -355,3 +355,37 @@ test('the doorways count the step\'s own frames: doorway A\'s frame is the step\
   assert.ok(frames > 40);
   assert.deepEqual([...new Set(off)], [0]);
 });
+
+test('the quiet: he burns away through a doorway where he stands, is placed beyond the side, and comes back through the arrival facing in', async () => {
+  const c = await corvan();
+  const { win, hero, posts } = c;
+  const x = hero.pos.x;
+  const n = hero.doors.list.length;
+  win.corvanCommand('quiet out right');
+  c.run(100);
+  const a = hero.doors.list[n];
+  assert.deepEqual([a.role, Math.round(a.x)], ['A', Math.round(x)]);
+  assert.equal(hero.mode, 'step', 'a press is ignored while he burns away');
+  assert.ok(hero.visible && hero.pos.x === x);
+  c.run(1000);
+  assert.ok(c.logs().includes('quiet: through a doorway'), tail(c));
+  assert.deepEqual(posts.filter((p) => p[0] === 'quiet').at(-1)[1], ['gone', 'right']);
+  assert.ok(hero.pos.x >= 1920 + 2 * PX - 1 && hero.pos.y === 48);
+  win.corvanCommand('wave');
+  c.run(100);
+  assert.ok(c.logs().includes('queued: wave (busy: quiet)'));
+
+  win.corvanCommand('quiet in right');
+  c.run(34);
+  const b = hero.doors.list.at(-1);
+  assert.equal(b.role, 'B');
+  assert.equal(hero.visible, false, 'hidden for the doorway\'s first frames');
+  assert.deepEqual(posts.filter((p) => p[0] === 'quiet').at(-1)[1], ['back', 'right']);
+  c.run(400);
+  assert.equal(hero.visible, true);
+  assert.equal(hero.face, -1, 'facing into the screen');
+  assert.ok(Math.abs(hero.pos.x - (1920 - PX)) < 2 * PX && Math.round(b.x) === Math.round(hero.pos.x));
+  c.run(600);
+  assert.ok(c.logs().includes('arrival: through a doorway at his spot'));
+  assert.deepEqual(errors(c.logs()), []);
+});

@@ -82,6 +82,8 @@ function setup(E) {
   // him; a frame nobody set it shows him whole.
   hero.edge = null;
   E.edgeX = (edge, H) => { hero.edge = { ...edge, H, frame: hero.frames }; };
+  E.vanish = () => vanish(E);
+  E.arrival = () => arrival(E);
 }
 
 // Each frame's cost (behaviour step and render, the frame before this one)
@@ -204,6 +206,36 @@ function* arrival(E) {
   hero.moment = null;
   own.end();
   E.log('arrival: through a doorway at his spot');
+}
+
+// The quiet's way out: a doorway on him, he burns inward over frames 8-20
+// and is gone when it closes, standing on the floor (the stage's word then
+// puts him beyond the side).
+function* vanish(E) {
+  const { hero } = E;
+  const x = hero.pos.x;
+  const y = hero.pos.y;
+  const d = hero.doors.open(x, y, PX, 'A', hero.clock, { face: hero.face, ceil: hero.scr.h - hero.scr.menu - 4 });
+  const t0 = hero.clock;
+  hero.mode = 'step';
+  E.play('idle', 0.2);
+  const own = { mark: hero.frames, end: () => hero.doors.close(d, hero.clock) };
+  hero.moment = own;
+  for (;;) {
+    own.mark = hero.frames;
+    const f = stepFrame(hero.clock - t0);
+    if (f >= 8 && f < 20) E.edgeX(travelCut('ember-still', x, y, PX, Math.pow((f - 8) / 12, 1.5), false, hero.face), PX);
+    if (f >= 20) break;
+    yield;
+  }
+  hero.moment = null;
+  own.end();
+  E.setVisible(false);
+  hero.mode = 'life';
+  hero.seated = false;
+  hero.support = { kind: 'floor' };
+  hero.pos.y = hero.scr.floor;
+  E.log('quiet: through a doorway');
 }
 
 // Back from away: a look at the user, then a wave.

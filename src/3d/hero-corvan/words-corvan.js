@@ -64,7 +64,7 @@ export function installCorvanWords(E, table) {
   const below = () => [hero.pos.x, hero.pos.y - 0.3 * H];
 
   E.busyWhy = () => {
-    if (hero.quiet) return 'quiet';
+    if (hero.quiet || (hero.arriving && hero.task === hero.arriving)) return 'quiet';
     if (hero.stepNow || hero.mode === 'step' || hero.turningForStep) return 'Shadow Step';
     if (hero.mode === 'fall') return 'fall';
     if (hero.mode === 'drag') return 'drag';
@@ -196,8 +196,37 @@ export function installCorvanWords(E, table) {
     note(line, 'begun');
     E.run(E.shadowStep({ ...t, swap: true }, 'toy'));
   }
+  // The stage's quiet through his doorways: out, he vanishes where he
+  // stands before the word puts him beyond the side; in, he arrives through
+  // a doorway where the word puts him, facing into the screen.
+  const quietWord = table.quiet;
+  function quiet(e, arg, c) {
+    const [, phase, side] = c.line.trim().split(/\s+/);
+    const q = hero.quiet;
+    const ok = (side === 'left' || side === 'right') && (phase === 'out' ? !q || q.phase === 'in' : phase === 'in' && !!q);
+    if (!ok || !E.vanish) return quietWord(e, arg, c);
+    if (phase === 'out') {
+      const g = quietWord(e, arg, c);
+      if (!hero.visible || q) return g;
+      // in the quiet from the doorway's first frame on
+      hero.quiet = { phase: 'out', side, greet: hero.greetDue };
+      return (function* () { yield* E.vanish(); yield* g; })();
+    }
+    // a word waiting in the slot waits for the arrival too
+    return (function* () {
+      hero.arriving = hero.task;
+      E.setVisible(false);
+      const g = quietWord(e, arg, c);
+      // it places him and says he is back; his own arrival and wave follow
+      g.next();
+      hero.face = side === 'left' ? 1 : -1;
+      yield* E.arrival();
+      hero.arriving = null;
+      if (E.has('wave')) yield* E.once('wave');
+    })();
+  }
   E.cw = { commandedStep, home, swap, drop, music, walk, idle, wave, begun, fun };
-  const words = table;
+  const words = quietWord ? { ...table, quiet } : table;
   const STEP_WORDS = new Set(['step', 'step up', 'up', 'step down', 'down', 'step beside', 'home', 'swap', 'shadow swap', 'drop', 'ink drop']);
 
   function answer(line) {
