@@ -389,3 +389,27 @@ test('the quiet: he burns away through a doorway where he stands, is placed beyo
   assert.ok(c.logs().includes('arrival: through a doorway at his spot'));
   assert.deepEqual(errors(c.logs()), []);
 });
+
+test('the benchmark\'s word "perf load": idle, then three doorways, a gather and the double kept showing together, and one line of figures', async () => {
+  const c = await corvan();
+  const { hero } = c;
+  const E = c.api.engine;
+  const frame = hero.doors.frame;
+  c.win.corvanCommand('perf load 2');
+  c.run(2100);
+  const seen = [];
+  for (let i = 0; i < 50; i++) {
+    c.run(34);
+    seen.push([hero.doors.list.filter((d) => d.closeAt === undefined || hero.doors.frameOf(d, hero.clock) < 62).length, hero.power.list.length > 0, E.twin.boxes().length > 0]);
+  }
+  assert.ok(seen.every(([n, g, d]) => n >= 3 && g && d), JSON.stringify(seen));
+  c.run(1000);
+  const line = c.logs().find((l) => l.startsWith('perf load: idle '));
+  assert.match(line, /^perf load: idle p50 \d+\.\d\d p95 \d+\.\d\d ms \(\d+\); three doorways, a gather and the double p50 \d+\.\d\d p95 \d+\.\d\d ms \(\d+\); the doorways' drawing first half .* second half .*$/);
+  assert.equal(hero.doors.frame, frame, 'the doorways\' drawing is no longer timed');
+  assert.deepEqual(E.twin.boxes(), [], 'the double is gone');
+  c.win.corvanCommand('perf load x');
+  c.run(100);
+  assert.ok(c.logs().includes('perf load: 20 s in idle, then 20 s with three doorways, a gather and the double'), 'a number that is not one takes the default');
+  assert.deepEqual(errors(c.logs()), []);
+});

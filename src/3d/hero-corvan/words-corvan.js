@@ -4,6 +4,7 @@
 // of the head) with the reason in the log.
 import { PX, LIFE_YAW, fin } from '../kit/rules.js';
 import { funWord } from './fun-corvan.js';
+import { perfLoad } from './perf-corvan.js';
 
 export const BOW_AT = 0.57;
 export const BOW_HOLD = 0.4;
@@ -265,7 +266,12 @@ export function installCorvanWords(E, table) {
       log(`state ${hero.mode} support ${s ? s.kind : 'none'} pos ${hero.pos.x.toFixed(0)},${hero.pos.y.toFixed(0)} clip ${hero.clip} windows ${hero.wins.length} segments ${hero.segs.length} quiet ${hero.quietPhase || 'none'}`);
       return;
     }
-    if (word === 'perf') { log(E.perfLine()); return; }
+    if (word === 'perf') {
+      const [, what, secs] = line.trim().toLowerCase().split(/\s+/);
+      if (what === 'load') E.run(perfLoad(E, wordSecs(secs, 20, 120)));
+      else log(E.perfLine());
+      return;
+    }
     if (word === 'toy') { toy(line); return; }
     if (word === 'away') {
       const s = wordSecs(line.trim().split(/\s+/)[1], 91);
