@@ -5,6 +5,7 @@
 import { PX, LIFE_YAW, fin } from '../kit/rules.js';
 import { funWord } from './fun-corvan.js';
 import { perfLoad } from './perf-corvan.js';
+import { walkSecs } from '../kit/words.js';
 
 export const BOW_AT = 0.57;
 export const BOW_HOLD = 0.4;
@@ -160,13 +161,7 @@ export function installCorvanWords(E, table) {
   }
   function* walk(secs) {
     begun();
-    const end = hero.clock + secs;
-    while (hero.clock < end && !hero.greetDue) {
-      const b = E.bounds();
-      const x = hero.pos.x;
-      yield* E.goTo(x - b[0] > b[1] - x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
-      if (Math.abs(hero.pos.x - x) <= 1) yield;
-    }
+    yield* walkSecs(E, secs);
   }
   function* idle(secs) {
     begun();
