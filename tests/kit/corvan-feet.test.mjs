@@ -98,3 +98,28 @@ test('a walk that stops closes his stance foot by foot; a re-angle of 0.04 rad m
   assert.ok(big.some((x) => x.moved.L > 0.5 || x.moved.R > 0.5), 'the feet step round');
   assert.deepEqual(c.logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('a pinned ankle out of the leg\'s reach lowers his hips at once, one within it only at the follower\'s speed; let go, the legs go back to the clip without a jump', async () => {
+  const c = await corvan();
+  const { E, hero } = c;
+  E.run((function* () { E.play('idle', 0.25); for (;;) yield; })());
+  c.run(500);
+  const drop = () => -E.model.position.y;
+  for (const [out, hard] of [[25, true], [12, false]]) {
+    const p = E.pinStart(0, {});
+    p.feet.L.A.x += out;
+    p.feet.L.A0.x += out;
+    const fr = c.frames(20);
+    const first = fr[0].drop;
+    if (hard) assert.ok(first > 3, `the hard drop at once: ${first}`);
+    else for (let i = 1; i < fr.length; i++) assert.ok(fr[i].drop - fr[i - 1].drop <= 18 / 30 + 1e-6, `${i}: ${fr[i - 1].drop} -> ${fr[i].drop}`);
+    assert.ok(drop() > 0 && Math.max(...fr.map((x) => x.err)) < 0.05, `reached: ${fr.map((x) => x.err.toFixed(2))}`);
+    // let go: the legs blend back over the 0.15 s hand-off, the hips come back up
+    E.pinRelease();
+    const back = c.frames(30);
+    for (const x of back) assert.ok(x.moved.L < out / 2, JSON.stringify(x));
+    assert.ok(back.filter((x) => x.moved.L > 0.5).length >= 3, 'over several frames');
+    assert.equal(drop(), 0);
+  }
+  assert.deepEqual(c.logs().filter((l) => l.startsWith('error')), []);
+});
