@@ -25,19 +25,19 @@ export const HERO_WORDS = Object.freeze({
   run: walkFor,
 });
 
-function walkFor(E, arg) {
+function walkFor(E, arg) { return walkSecs(E, fin(+arg) && +arg > 0 ? +arg : 20); }
+
+// To and fro along his surface for secs seconds; a due greeting ends it.
+export function* walkSecs(E, secs) {
   const { hero } = E;
-  const secs = fin(+arg) && +arg > 0 ? +arg : 20;
-  return (function* () {
-    const end = hero.clock + secs;
-    while (hero.clock < end && !hero.greetDue) {
-      const b = E.bounds();
-      const x = hero.pos.x;
-      yield* E.goTo(x - b[0] > b[1] - x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
-      // No stretch to walk (a top that lost its room): wait a frame, never spin.
-      if (Math.abs(hero.pos.x - x) <= 1) yield;
-    }
-  })();
+  const end = hero.clock + secs;
+  while (hero.clock < end && !hero.greetDue) {
+    const b = E.bounds();
+    const x = hero.pos.x;
+    yield* E.goTo(x - b[0] > b[1] - x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
+    // No stretch to walk (a top that lost its room): wait a frame, never spin.
+    if (Math.abs(hero.pos.x - x) <= 1) yield;
+  }
 }
 
 const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
