@@ -182,6 +182,14 @@ test('Corvan\'s page: his seat by his own step, his x to a whole point, and a ch
   c.win.chaseOrder({ id: 2, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now(), object: 'corvan-card' });
   c.run(200);
   assert.equal(c.posts.filter((x) => x[0] === 'chase').at(-1)[1][2], 'ready');
+  // A glance is the stage's, not the user's: no greeting skipped, nothing cut.
+  const task = c.hero.task;
+  c.hero.greetDue = true;
+  c.win.corvanCommand('glance 500 600');
+  assert.ok(c.logs().includes('glance: at 500,600'));
+  assert.equal(c.hero.greetDue, true);
+  assert.equal(c.hero.task, task);
+  c.hero.greetDue = false;
   // Out in the quiet he takes no glance.
   c.win.corvanCommand('quiet out right');
   c.run(100);
@@ -192,4 +200,66 @@ test('Corvan\'s page: his seat by his own step, his x to a whole point, and a ch
   assert.deepEqual(c.posts.filter((x) => x[0] === 'quiet').at(-1)[1], ['gone', 'right'], 'the glance left his way out running');
   assert.ok(c.hero.pos.x >= 1920 + 2 * PX - 1, `through a doorway, placed beyond the side at ${c.hero.pos.x}`);
   assert.ok(c.logs().includes('chase 2: dropped (quiet), failed'));
+});
+
+test('TimeOut on: his life goes back to his seat after a word and never dashes, makes room or runs an edge; TimeOut without a seat, he sits where he is', async () => {
+  const { win, hero, run, logs } = await page();
+  win.jolterWindows([A, B]);
+  run(300);
+  win.chillPlan({ on: true, mode: 'win', win: 11, x: 700, need: 0 });
+  run(8000);
+  assert.equal(hero.support.id, 11, logs().slice(-6).join('\n'));
+  assert.equal(hero.chillOn, true);
+  const from = logs().length;
+  win.jolterCommand('wave');
+  run(6000);
+  assert.equal(hero.support.id, 11);
+  assert.ok(hero.seated, `back on his seat after the wave: ${logs().slice(-4).join(' | ')}`);
+  run(60000);
+  const since = logs().slice(from);
+  for (const banned of ['auto power: dash', 'apart:', 'edge:']) assert.ok(!since.some((l) => l.startsWith(banned)), `${banned} under TimeOut`);
+  // A move he is asked for under TimeOut walks to no spot.
+  win.jolterCommand('stretch');
+  run(8000);
+  assert.ok(!logs().slice(from).some((l) => /^walk .*for a stretch|to the (end|middle) of the top/.test(l)), logs().slice(-6).join('\n'));
+  // TimeOut with no seat for him: sat down on the top he is on.
+  win.chillPlan({ on: true, mode: 'win', win: null, x: 0, need: 0 });
+  for (let i = 0; i < 40 && !hero.seated; i++) run(250);
+  assert.ok(hero.seated && hero.support.id === 11, `${hero.clip} ${hero.mode} ${hero.support.kind} ${hero.seated} ${logs().slice(-5).join('\n')}`);
+  win.chillPlan({ on: false });
+  run(3000);
+  assert.equal(hero.chillOn, false);
+  assert.ok(!hero.seated, 'off: up and back to his own life');
+});
+
+test('the stage\'s words are not the user\'s: a glance leaves a due greeting and his task alone, a quiet word waits while he is held', async () => {
+  const { win, hero, run, logs, last, fire, clock } = await page();
+  win.jolterCommand('idle 60');
+  run(200);
+  const task = hero.task;
+  hero.greetDue = true;
+  const cmdT = hero.lastCmdT;
+  win.jolterCommand('glance 400 500');
+  assert.ok(logs().includes('glance: at 400,500'));
+  assert.equal(hero.task, task, 'a glance is only a look');
+  assert.equal(hero.greetDue, true);
+  assert.equal(hero.lastCmdT, cmdT);
+  assert.ok(!logs().includes('greet skipped: the user picked a command'));
+  run(3000);
+  assert.equal(hero.greetDue, false, 'the greeting came');
+  // Held in the hand, "quiet out" waits for him to be let go and land.
+  const [x0, x1, y0, y1] = hero.click;
+  const cx = (x0 + x1) / 2;
+  const cy = (y0 + y1) / 2;
+  fire('mousedown', cx, cy);
+  for (let k = 1; k <= 5; k++) { clock.ms += 16; fire('mousemove', cx + 10 * k, cy + 30 * k); run(50); }
+  assert.equal(hero.mode, 'drag');
+  win.jolterCommand('quiet out left');
+  run(500);
+  assert.ok(logs().includes('quiet: after he lands (drag)'), logs().slice(-4).join('\n'));
+  assert.deepEqual(last('quiet'), []);
+  fire('mouseup', cx + 50, cy + 150);
+  run(12000);
+  assert.ok(logs().includes('quiet: out to the left (zip)'), logs().slice(-6).join('\n'));
+  assert.deepEqual(last('quiet').at(-1), ['gone', 'left']);
 });

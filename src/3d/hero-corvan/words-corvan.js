@@ -18,8 +18,8 @@ export function wordSecs(arg, def, cap = Infinity) {
 
 // Words answered at once, busy or not.
 const AT_ONCE = new Set(['state', 'away', 'toy']);
-// The stage's own words for the quiet: while out, they are what brings him
-// back, so they never wait behind it.
+// The stage's own words: while out, they are what brings him back, so they
+// never wait behind anything.
 const QUIET_WORDS = new Set(['quiet', 'glance']);
 
 // What each word does, as the engine's word tables are: (E, arg) -> a task.
@@ -244,6 +244,14 @@ export function installCorvanWords(E, table) {
       log(`user away (pretend ${s} s)`);
       return;
     }
+    // The stage's words come before anything: neither the user's command
+    // nor a queued one, and a glance is only a look.
+    if (QUIET_WORDS.has(word)) {
+      const f = table[word];
+      const task = typeof f === 'function' ? f(E, undefined, { line, key: word, word }) : null;
+      if (task) E.run(task);
+      return;
+    }
     if (!AT_ONCE.has(word)) {
       hero.lastCmdT = hero.clock;
       if (hero.greetDue || hero.away.away) {
@@ -253,7 +261,7 @@ export function installCorvanWords(E, table) {
       }
     }
     const why = E.busyWhy();
-    if (why && !AT_ONCE.has(word) && !(why === 'quiet' && QUIET_WORDS.has(word))) {
+    if (why && !AT_ONCE.has(word)) {
       if (hero.queued) { log(`command ${hero.queued}: replaced by ${line}`); note(hero.queued, `replaced by ${line}`); }
       hero.queued = line;
       log(`queued: ${line} (busy: ${why})`);

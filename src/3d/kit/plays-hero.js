@@ -8,6 +8,9 @@ import { PX, clamp, fin } from './rules.js';
 export const PLANK_ID = 900000001;
 const MAX_WAYS = 64;
 const HOME_GIVE_UP_S = 20;
+const NO_SEAT_S = 10;
+const STEP_GAP_S = 4;
+const STEP_RETRY_S = 30;
 const STUCK_S = 15;
 const INVITE_WAIT_S = 4.5;
 const HEAD_EVERY_S = 5;
@@ -17,6 +20,7 @@ const HOP_HEAD_EVERY_S = 2;
 const HOP_STILL_S = 5;
 const BACK_IN_HAND_S = 3;
 const SIDES = ['left', 'right'];
+const GLANCE_S = 1.4;
 
 // The plan as the stage sent it, checked field by field.
 export function checkPlan(v) {
@@ -62,7 +66,7 @@ export function heroWays(hero, reach) {
 export function heroChill(o) {
   const step = o.atStep > 0 ? o.atStep : 1;
   const round = (x) => Math.round(x / step) * step;
-  const S = { plan: checkPlan(null), homeT: 0, tick: 0, last: null, text: '', postT: -Infinity, due: false, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
+  const S = { plan: checkPlan(null), seatT: 0, homeT: 0, tick: 0, last: null, text: '', postT: -Infinity, due: false, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
   const timeOutOn = () => S.plan.on && !S.plan.home;
 
   function stuckNow(hero, ways) {
@@ -74,9 +78,34 @@ export function heroChill(o) {
     return S.noWay >= 2 || hero.clock - S.target.t >= STUCK_S;
   }
 
-  function* seat(E, p) {
+  // Sat down on the top he stands on, held without a timer while the plan
+  // stands and no greeting is due.
+  function* sitHeld(E, held) {
+    const { hero } = E;
+    if (E.has('ledge_sit_enter') && !hero.seated) { yield* E.once('ledge_sit_enter', 0.3); hero.seated = true; E.play(E.has('ledge_sit') ? 'ledge_sit' : 'idle', 0.12); }
+    while (held() && onWin(hero) && !hero.greetDue) yield;
+    if (hero.seated) { hero.seated = false; if (E.has('ledge_sit_exit') && onWin(hero)) yield* E.once('ledge_sit_exit', 0.2); }
+  }
+
+  // TimeOut with no seat for him: he sits where he is on a top, or waits on
+  // the floor; he never paces.
+  function* noSeat(E, p) {
     const { hero, log } = E;
     const same = () => S.plan === p;
+    while (same() && !hero.greetDue) {
+      if (onWin(hero) && E.curSeg && E.curSeg()) { yield* sitHeld(E, same); continue; }
+      if (hero.support && hero.support.kind === 'floor' && hero.clock - S.seatT >= NO_SEAT_S && !S.said.has('no seat')) {
+        S.said.add('no seat');
+        log('chill: no seat for him on any window or the branch; he waits on the floor');
+      }
+      E.play('idle');
+      yield* E.wait(0.5);
+    }
+  }
+
+  function* seat(E, p) {
+    const { hero, log } = E;
+    const same = () => S.plan === p && !hero.greetDue;
     const seg = () => hero.segs.filter((s) => String(s.id) === String(p.win)).sort((a, b) => Math.abs(clamp(p.x, a.a, a.b) - p.x) - Math.abs(clamp(p.x, b.a, b.b) - p.x))[0];
     while (same()) {
       const s = seg();
@@ -91,9 +120,23 @@ export function heroChill(o) {
       const there = onWin(hero) && String(hero.support.id) === String(p.win) && Math.abs(hero.pos.x - x) <= 40;
       if (there || S.blocked === `${p.win}:${p.x}`) {
         // On the seat: sat down and held, without a timer, while the plan stands.
-        if (E.has('ledge_sit_enter') && !hero.seated) { yield* E.once('ledge_sit_enter', 0.3); hero.seated = true; E.play(E.has('ledge_sit') ? 'ledge_sit' : 'idle', 0.12); }
-        while (same() && onWin(hero)) yield;
-        if (hero.seated) { hero.seated = false; if (E.has('ledge_sit_exit') && onWin(hero)) yield* E.once('ledge_sit_exit', 0.2); }
+        yield* sitHeld(E, same);
+        continue;
+      }
+      if (o.reach === 'step') {
+        // His own step, at most every 4 s; twice refused for this seat, a
+        // try only every 30 s.
+        const key = `${p.win}:${p.x}`;
+        if (!S.tries || S.tries.key !== key) S.tries = { key, n: 0, next: 0 };
+        if (inAir(hero) || hero.clock < S.tries.next) { E.play('idle'); yield* E.wait(E.rnd ? E.rnd(1, 2) : 1); continue; }
+        log(`chill: to the seat on window ${p.win} at x ${Math.round(x)} by his own step`);
+        const ok = yield* E.travel.up({ kind: 'win', id: s.id, x, y: s.top }, 'chill seat');
+        if (ok && onWin(hero) && String(hero.support.id) === String(p.win)) { S.tries.n = 0; continue; }
+        if (!same()) return;
+        S.tries.n += 1;
+        S.tries.next = hero.clock + (S.tries.n >= 2 ? STEP_RETRY_S : STEP_GAP_S);
+        const k = `step ${key}`;
+        if (S.tries.n >= 2 && !S.said.has(k)) { S.said.add(k); log(`chill: no seat he can reach on window ${p.win} (his step has no room there); he waits on the floor`); }
         continue;
       }
       const from = hero.support ? hero.support.kind : 'none';
@@ -126,7 +169,10 @@ export function heroChill(o) {
       const was = S.plan;
       const p = checkPlan(v);
       S.plan = p;
+      // What his life and moves read: TimeOut proper, not a home seat.
+      hero.chillOn = timeOutOn();
       if (!p.on) { S.blocked = null; S.said.clear(); }
+      if (p.win !== null || !was.on) S.seatT = hero.clock;
       if (p.home && (!was.home || was.win !== p.win)) { S.homeT = hero.clock; if (p.win !== null) log(`home: seat on window ${p.win}`); }
       if (p.on && p.win !== null && !inAir(hero) && !hero.held && hero.mode === 'life') {
         const t = seat(E, p);
@@ -172,6 +218,17 @@ export function heroChill(o) {
       }
     },
     timeOutOn,
+    // The TimeOut pass of his life: true when the plan is his to follow now
+    // (a seat, or TimeOut without one); pass(E) then runs it until the plan
+    // changes or a greeting is due.
+    wants: () => S.plan.on && (S.plan.win !== null || !S.plan.home),
+    *pass(E) {
+      const p = S.plan;
+      if (!p.on) return;
+      if (p.win === null) yield* noSeat(E, p);
+      else yield* seat(E, p);
+      if (E.hero.mode === 'life' && S.plan === p && !E.hero.greetDue) yield* E.wait(0.1);
+    },
     get planNow() { return S.plan; },
   };
 }
@@ -436,10 +493,32 @@ function holdWhileOut(E) {
   };
 }
 
+// A quiet word that comes while he flies, falls, is dragged or held waits
+// until he stands in his life again.
+const standing = (hero) => hero.mode === 'life' && !hero.held && !!hero.support && (hero.support.kind === 'floor' || hero.support.kind === 'win');
+function later(E, quiet) {
+  const { hero } = E;
+  if (E.quietLater) return;
+  E.quietLater = true;
+  E.playSteps.push(() => {
+    if (!hero.quietDue || !standing(hero)) return;
+    const line = hero.quietDue;
+    hero.quietDue = null;
+    const t = quiet(E, null, { line });
+    if (t) E.run(t, 'the quiet');
+  });
+}
+
 export function quietWords(o) {
   const quiet = (E, arg, c) => {
     const { hero, log } = E;
     if (o.holdWords) holdWhileOut(E);
+    if (!standing(hero)) {
+      later(E, quiet);
+      hero.quietDue = c.line;
+      log(`quiet: after he lands (${hero.mode !== 'life' ? hero.mode : hero.held ? 'held' : 'in the air'})`);
+      return null;
+    }
     const parts = c.line.trim().split(/\s+/);
     const phase = parts[1];
     const side = parts[2];
@@ -494,14 +573,13 @@ export function glanceWords() {
       const parts = c.line.trim().split(/\s+/);
       const x = Number(parts[1]);
       const y = Number(parts[2]);
-      const prev = hero.task;
-      const answer = (line) => (function* () { log(line); if (prev) yield* prev; })();
-      if (parts.length !== 3 || !fin(x) || !fin(y)) return answer('glance: say glance x y');
-      if (hero.quiet || !hero.started) return answer('glance: not now');
-      return (function* () {
-        log(`glance: at ${Math.round(x)},${Math.round(y)}`);
-        yield* E.lookAt(x, y, 1.4);
-      })();
+      // Only his look turns: whatever he does goes on.
+      if (parts.length !== 3 || !fin(x) || !fin(y)) { log('glance: say glance x y'); return null; }
+      if (hero.quiet || hero.quietDue || !hero.started) { log('glance: not now'); return null; }
+      if (E.look) E.look.glance = { kind: 'window', point: [x, y, 0.4 * PX], until: hero.clock + GLANCE_S };
+      hero.glanceT = hero.clock;
+      log(`glance: at ${Math.round(x)},${Math.round(y)}`);
+      return null;
     },
   };
 }

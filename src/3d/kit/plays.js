@@ -80,6 +80,11 @@ export function installPlays(E, plays) {
     if (typeof s.step === 'function') E.playSteps.push(() => s.step(E));
   }
   const c = plays.chill;
+  // His life's TimeOut pass, when his plays have one.
+  if (c && typeof c.pass === 'function') {
+    E.chillWants = () => c.wants();
+    E.chillPass = () => c.pass(E);
+  }
   if (c && typeof c.report === 'function') {
     const tell = () => { const r = c.report(E); if (r) E.reports.chill(r); };
     E.tellChill = tell;
