@@ -13,6 +13,8 @@
 // }
 // A section's step runs once a frame, after the task step; a report(E) is
 // asked for every REPORT_MS and posted only when its text changed.
+import { installStealProps } from './steal-props.js';
+
 export const PLAY_LISTENERS = Object.freeze({
   chill: Object.freeze({ plan: 'chillPlan' }),
   chase: Object.freeze({ order: 'chaseOrder' }),
@@ -66,6 +68,7 @@ export function playReports(E) {
 export function installPlays(E, plays) {
   E.reports = playReports(E);
   if (!plays) return;
+  if (plays.chase && typeof plays.chase.prop === 'function' && plays.chase.looks && E.afterLook) installStealProps(E, plays.chase.looks, () => plays.chase.prop(E));
   for (const [section, fns] of Object.entries(PLAY_LISTENERS)) {
     const s = plays[section];
     if (!s) continue;
