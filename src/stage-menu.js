@@ -368,9 +368,21 @@
       el.style.visibility = '';
       st.movedAt = Date.now();
       post('menubox', st.box);
+      logPlaces();
       requestAnimationFrame(() => requestAnimationFrame(() => {
         if (st.el === el) el.classList.add('in');
       }));
+    }
+
+    // Where each item sits, in the stage log: its label and its centre in
+    // page points, so whoever reads the log can find an item without a look.
+    function logPlaces() {
+      const spots = st.buttons.map((b) => {
+        const x = Math.round(st.pos.left + b.offsetLeft + b.offsetWidth / 2);
+        const y = Math.round(st.h - (st.pos.top + b.offsetTop + b.offsetHeight / 2));
+        return `${b.getAttribute('aria-label')} ${x},${y}`;
+      });
+      post('log', `stage: menu ${st.id} ${st.view}: ${spots.join('; ')}`);
     }
 
     function moveTo(pos) {
@@ -407,6 +419,7 @@
       moveTo(pos);
       st.movedAt = Date.now();
       post('menumove', st.box);
+      logPlaces();
     }
 
     function close() {
