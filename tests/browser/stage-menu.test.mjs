@@ -16,10 +16,9 @@ after(async () => {
   await h.close();
 });
 
-const sent = (page) => page.evaluate(() => __stub.calls.filter((c) => c.cmd === 'stage_post').map((c) => [c.args.name, c.args.v]));
-// The menu's messages but its log lines.
-const posts = async (page) => (await sent(page)).filter((p) => p[0] !== 'log');
-const logged = async (page) => (await sent(page)).filter((p) => p[0] === 'log').map((p) => p[1]);
+const posts = (page) => page.evaluate(() => __stub.calls.filter((c) => c.cmd === 'stage_post').map((c) => [c.args.name, c.args.v]));
+// What the menu gave the stage's log.
+const logged = (page) => page.evaluate(() => window.__menuLog || []);
 const items = (page) => page.evaluate(() => Array.from(document.querySelectorAll('.bm-capsule .bm-item')).map((b) => b.getAttribute('aria-label')));
 const openMenu = (page, id, rect = BODY, screen = SCREEN) =>
   page.evaluate(([i, r, s]) => BrambleMenu.live.open(i, r, s), [id, rect, screen]);
@@ -31,6 +30,7 @@ async function open(options) {
 
 test('open, a view change and a pick: menubox, the new box, then choose', async () => {
   const page = await open();
+  await page.evaluate(() => { window.__menuLog = []; BrambleMenu.live.logTo((l) => window.__menuLog.push(l)); });
   await openMenu(page, 'hero-jolter');
   assert.deepEqual(await items(page), ['Climb this window', 'Jump up', 'Jump down', 'Wave', 'Sit', 'More']);
   const cap = page.locator('.bm-capsule');
