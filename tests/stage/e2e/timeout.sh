@@ -110,8 +110,10 @@ wait_log "stage: chill off" 10 || fail "TimeOut did not go off"
 echo "PASS TimeOut switched off from the pet menu"
 
 # Off, each lives his own life, then goes to a home seat of his own after a
-# first trip of 20 to 90 s: only what came after the switch counts.
-OFF=$(grep -an "stage: chill off" "$LOG" | tail -1 | cut -d: -f1)
+# first trip of 20 to 90 s (one whose home came already goes at once): only
+# what came after Off was picked counts. The stage tells the pages before it
+# logs the switch.
+OFF=$(grep -an "stage: menu hero-jolter timeout: .*; Off " "$LOG" | tail -1 | cut -d: -f1)
 after_off() { # pattern seconds
   n=0
   while [ $n -lt $(($2 * 2)) ]; do
