@@ -381,3 +381,33 @@ test('Corvan steals her bowl: took and his parting zap as he steps away, the bow
   c.run(300);
   assert.equal(states().at(-1), 'done');
 });
+
+test('Corvan under TimeOut: a menu word pauses his seat and he stays where it took him; his sit asks for the seat again', async () => {
+  const { character: corvan } = await import('../../src/3d/hero-corvan/character.js');
+  const { DOORSTEP } = await import('../../src/3d/hero-corvan/powers-corvan.js');
+  const ch = defineCharacter({ ...corvan, plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', swapFar: DOORSTEP.swap.far, looks: {}, chaserOnly: () => false }) });
+  const c = await startPage(ch, { seed: 9 });
+  c.win.corvanScreen(SCREEN);
+  c.win.corvanIdle(0);
+  c.run(500);
+  c.win.corvanWindows([A]);
+  c.run(600);
+  c.win.chillPlan({ on: true, mode: 'win', win: 11, x: 655, need: 0 });
+  c.run(8000);
+  assert.equal(c.hero.support.id, 11, c.logs().slice(-6).join('\n'));
+  c.win.corvanCommand('step down');
+  assert.ok(c.logs().includes('chill: paused for Corvan by menu word step down (90 s)'));
+  assert.equal(c.hero.chillOn, false, 'paused, TimeOut keeps him from nothing');
+  c.run(30000);
+  assert.equal(c.hero.support.kind, 'floor', `the pause keeps him off his seat: ${c.logs().slice(-4).join(' | ')}`);
+  c.win.corvanCommand('sit');
+  assert.ok(c.logs().includes('chill: pause ended for Corvan (seat asked)'));
+  assert.equal(c.hero.chillOn, true);
+  for (let i = 0; i < 40 && c.hero.support.kind !== 'win'; i++) c.run(500);
+  assert.equal(c.hero.support.id, 11, 'back to his seat');
+  // A pause runs out by itself after 90 s.
+  c.win.corvanCommand('step down');
+  c.run(95000);
+  assert.ok(c.logs().includes('chill: pause ended for Corvan (timeout)'));
+  assert.equal(c.hero.support.id, 11, c.logs().slice(-5).join('\n'));
+});

@@ -208,6 +208,7 @@ export function installCorvanWords(E, table) {
     const f = words[key];
     if (typeof f !== 'function') { log(`unknown command: ${line}`); note(line, 'unknown'); return; }
     if (hero.answering && hero.task === hero.answering.task) log(`command ${hero.answering.line}: replaced by ${line}`);
+    if (E.chillWord) E.chillWord(key === 'sleep' ? 'sit' : key);
     hero.cmdNow = { c: line, t: hero.clock };
     const body = f(E, arg, { line, key, word: parts[0] });
     const seated = hero.seated;

@@ -4,6 +4,7 @@
 // quiet and glance words. Every play he cannot take part in is answered
 // "failed", never with silence.
 import { PX, LIFE_YAW, clamp, fin } from './rules.js';
+import { NO_PAUSE, pauseUntil, chillPaused, endPause, pauseStartLine, pauseEndLine } from '../lib/chill-pause.js';
 
 export const PLANK_ID = 900000001;
 const MAX_WAYS = 64;
@@ -78,12 +79,26 @@ function stepWay(E, s) {
 }
 
 // TimeOut and homes. o: {w, reach ('leap' or 'step'), atStep (his x is
-// reported to a multiple of it), throttle (at most a report every 500 ms)}.
+// reported to a multiple of it), throttle (at most a report every 500 ms),
+// pauses (his name: a menu word pauses his TimeOut seat, the shared pause
+// rule)}.
 export function heroChill(o) {
   const step = o.atStep > 0 ? o.atStep : 1;
   const round = (x) => Math.round(x / step) * step;
   const S = { plan: checkPlan(null), seatT: 0, homeT: 0, tick: 0, last: null, text: '', postT: -Infinity, due: false, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
   const timeOutOn = () => S.plan.on && !S.plan.home;
+  S.pause = NO_PAUSE;
+  const paused = (hero) => chillPaused(hero.clock, S.pause);
+  // His life and moves read chillOn: TimeOut proper, not a home seat, and
+  // not paused by a menu word.
+  const sync = (hero) => { hero.chillOn = timeOutOn() && !paused(hero); };
+  const endIf = (E, why) => {
+    if (S.pause === NO_PAUSE) return;
+    if (why === 'timeout' && paused(E.hero)) return;
+    S.pause = endPause();
+    if (why) E.log(pauseEndLine(o.pauses, why));
+    sync(E.hero);
+  };
 
   function stuckNow(hero, ways) {
     const p = S.plan;
@@ -185,12 +200,15 @@ export function heroChill(o) {
       const was = S.plan;
       const p = checkPlan(v);
       S.plan = p;
-      // What his life and moves read: TimeOut proper, not a home seat.
-      hero.chillOn = timeOutOn();
+      // Off clears a pause silently; on again asks for the seat.
+      if (!p.on) endIf(E, null);
+      else if (!was.on || was.home) endIf(E, 'seat asked');
+      else endIf(E, 'timeout');
+      sync(hero);
       if (!p.on) { S.blocked = null; S.said.clear(); }
       if (p.win !== null || !was.on) S.seatT = hero.clock;
       if (p.home && (!was.home || was.win !== p.win)) { S.homeT = hero.clock; if (p.win !== null) log(`home: seat on window ${p.win}`); }
-      if (p.on && p.win !== null && !inAir(hero) && !hero.held && hero.mode === 'life') {
+      if (p.on && p.win !== null && !inAir(hero) && !hero.held && hero.mode === 'life' && !paused(hero)) {
         const t = seat(E, p);
         S.seatTask = t;
         E.run(t, p.home ? 'home seat' : 'chill seat');
@@ -222,6 +240,7 @@ export function heroChill(o) {
       if (hero.clock - S.tick < 0.5) return;
       const dt = hero.clock - S.tick;
       S.tick = hero.clock;
+      endIf(E, 'timeout');
       const p = S.plan;
       if (!p.home || p.win === null) return;
       if (onWin(hero) && String(hero.support.id) === String(p.win)) S.homeT = hero.clock;
@@ -234,13 +253,26 @@ export function heroChill(o) {
       }
     },
     timeOutOn,
+    // A menu word while TimeOut is on: his sit asks for the seat again, any
+    // other word (the toy aside) pauses it.
+    word(E, key) {
+      if (!o.pauses || !timeOutOn()) return;
+      if (key === 'sit') { endIf(E, 'seat asked'); return; }
+      if (key === 'toy') return;
+      S.pause = pauseUntil(E.hero.clock);
+      E.log(pauseStartLine(o.pauses, key));
+      sync(E.hero);
+    },
     // The TimeOut pass of his life: true when the plan is his to follow now
     // (a seat, or TimeOut without one); pass(E) then runs it until the plan
     // changes or a greeting is due.
-    wants: () => S.plan.on && (S.plan.win !== null || !S.plan.home),
+    // Paused, he idles on the floor and lives as usual elsewhere.
+    wants: (E) => S.plan.on && (S.plan.win !== null || !S.plan.home) && (!E || !paused(E.hero) || (!!E.hero.support && E.hero.support.kind === 'floor')),
     *pass(E) {
       const p = S.plan;
       if (!p.on) return;
+      endIf(E, 'timeout');
+      if (paused(E.hero)) { E.play('idle', 0.25); yield* E.wait(E.rnd ? E.rnd(1.5, 3.5) : 2); return; }
       if (p.win === null) yield* noSeat(E, p);
       else yield* seat(E, p);
       if (E.hero.mode === 'life' && S.plan === p && !E.hero.greetDue) yield* E.wait(0.1);

@@ -85,8 +85,9 @@ export function installPlays(E, plays) {
   const c = plays.chill;
   // His life's TimeOut pass, when his plays have one.
   if (c && typeof c.pass === 'function') {
-    E.chillWants = () => c.wants();
+    E.chillWants = () => c.wants(E);
     E.chillPass = () => c.pass(E);
+    if (typeof c.word === 'function') E.chillWord = (key) => c.word(E, key);
   }
   if (c && typeof c.report === 'function') {
     const tell = () => { const r = c.report(E); if (r) E.reports.chill(r); };

@@ -12,6 +12,7 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
+rm -f "$OUT"/*.png "$OUT/stage.log"
 
 nobody() { if grep -q "model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
 wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start$(nobody)"
@@ -65,15 +66,15 @@ menu() { # shot
   done
   fail "no right press opened Jolter's menu"
 }
-# Both standing on the xterm's top in the picture: the lowest pixel of each
-# within a few points above the frame's top.
+# Both on the xterm's top in the picture: the lowest pixel of each within a
+# few points of the frame's top (a boot may overlap its edge).
 on_top() { # shot
   local j c jb cb
   j=$(node "$HERE/find.mjs" "$OUT/$1.png" | grep "^j ") || true
   c=$(node "$HERE/find.mjs" "$OUT/$1.png" | grep "^c ") || true
   jb=$(echo "$j" | sed -n 's/.* bottom \([0-9]*\) .*/\1/p')
   cb=$(echo "$c" | sed -n 's/.* bottom \([0-9]*\) .*/\1/p')
-  [ -n "$jb" ] && [ -n "$cb" ] && [ $((TOP - jb)) -ge -4 ] && [ $((TOP - jb)) -le 30 ] && [ $((TOP - cb)) -ge -4 ] && [ $((TOP - cb)) -le 30 ] &&
+  [ -n "$jb" ] && [ -n "$cb" ] && [ $((TOP - jb)) -ge -8 ] && [ $((TOP - jb)) -le 30 ] && [ $((TOP - cb)) -ge -8 ] && [ $((TOP - cb)) -le 30 ] &&
     echo "Jolter $j; Corvan $c; the xterm's top at $TOP"
 }
 
