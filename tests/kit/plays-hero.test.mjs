@@ -14,8 +14,21 @@ const TOP = 48 + 3 * PX;
 const A = { id: 11, x0: 300, x1: 1100, top: TOP, bottom: 48, app: 'xterm' };
 const B = { id: 12, x0: 1300, x1: 1800, top: TOP + 40, bottom: 48, app: 'xterm' };
 
+// The characters' own plays options, for a page whose plays start afresh.
+const JOLTER_PLAYS = { w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, zap: true, noZapWith: ['jolter-spark'], looks: { 'jolter-ball': 'ball', 'jolter-spark': 'orb' } };
+const CORVAN_PLAYS = { w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', looks: { 'corvan-card': 'card', 'toffee-bowl': 'bowl' }, chaserOnly: (o) => o.object === 'corvan-card' };
+async function corvanPage(seed, apart = false) {
+  const { character: corvan } = await import('../../src/3d/hero-corvan/character.js');
+  const { DOORSTEP } = await import('../../src/3d/hero-corvan/powers-corvan.js');
+  const c = await startPage(defineCharacter({ ...corvan, plays: heroPlays({ ...CORVAN_PLAYS, swapFar: DOORSTEP.swap.far }) }), { seed, apart });
+  c.win.corvanScreen(SCREEN);
+  c.win.corvanIdle(0);
+  c.run(500);
+  return c;
+}
+
 async function page() {
-  const ch = defineCharacter({ ...jolter, plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, zap: true, noZapWith: ['jolter-spark'], looks: { 'jolter-ball': 'ball', 'jolter-spark': 'orb' } }) });
+  const ch = defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) });
   const p = await startPage(ch, { seed: 5 });
   p.win.jolterScreen(SCREEN);
   p.win.jolterIdle(0);
@@ -281,7 +294,7 @@ test('the zap\'s aim: within reach of his hand and clear of every window but his
 });
 
 test('his ball steal: the ball in his hand from the invite, the zap before near, an empty hand once she lifts off, back in hand after the end', async () => {
-  const ch = defineCharacter({ ...jolter, plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, zap: true, noZapWith: ['jolter-spark'], looks: { 'jolter-ball': 'ball', 'jolter-spark': 'orb' } }) });
+  const ch = defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) });
   const p = await startPage(ch, { seed: 5, apart: true });
   const { win, hero, run, logs } = p;
   const E = p.api.engine;
@@ -337,14 +350,8 @@ test('running from the cat, he zaps at her feet before his leap, and not again i
 });
 
 test('Corvan steals her bowl: took and his parting zap as he steps away, the bowl at his feet over there, then back beside her to put it down', async () => {
-  const { character: corvan } = await import('../../src/3d/hero-corvan/character.js');
-  const { DOORSTEP } = await import('../../src/3d/hero-corvan/powers-corvan.js');
-  const ch = defineCharacter({ ...corvan, plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', swapFar: DOORSTEP.swap.far, looks: { 'corvan-card': 'card', 'toffee-bowl': 'bowl' }, chaserOnly: (o) => o.object === 'corvan-card' }) });
-  const c = await startPage(ch, { seed: 7, apart: true });
+  const c = await corvanPage(7, true);
   const E = c.api.engine;
-  c.win.corvanScreen(SCREEN);
-  c.win.corvanIdle(0);
-  c.run(500);
   const wide = { ...A, x0: 200, x1: 1150 };
   c.win.corvanWindows([wide, B]);
   c.win.corvanCommand('step up 11');
@@ -383,13 +390,7 @@ test('Corvan steals her bowl: took and his parting zap as he steps away, the bow
 });
 
 test('Corvan under TimeOut: a menu word pauses his seat and he stays where it took him; his sit asks for the seat again', async () => {
-  const { character: corvan } = await import('../../src/3d/hero-corvan/character.js');
-  const { DOORSTEP } = await import('../../src/3d/hero-corvan/powers-corvan.js');
-  const ch = defineCharacter({ ...corvan, plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', swapFar: DOORSTEP.swap.far, looks: {}, chaserOnly: () => false }) });
-  const c = await startPage(ch, { seed: 9 });
-  c.win.corvanScreen(SCREEN);
-  c.win.corvanIdle(0);
-  c.run(500);
+  const c = await corvanPage(9);
   c.win.corvanWindows([A]);
   c.run(600);
   c.win.chillPlan({ on: true, mode: 'win', win: 11, x: 655, need: 0 });
