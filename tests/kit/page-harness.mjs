@@ -67,8 +67,10 @@ export const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClea
 
 // Starts the character's page and waits for its ready post. The page loads
 // its own files by name, as on the stage.
-export async function startPage(character, { seed = 1 } = {}) {
+// apart: the page's apart script is loaded first, as on the stage.
+export async function startPage(character, { seed = 1, apart = false } = {}) {
   const w = fakeWindow(character.id);
+  if (apart) new Function('window', fs.readFileSync(new URL('../../src/3d/lib/apart.js', import.meta.url), 'utf8'))(w.win);
   class Loader {
     setMeshoptDecoder() {}
     async loadAsync(file) {

@@ -15,7 +15,7 @@ import { corvanLife } from './life-corvan.js';
 import { installSit, shadowFall } from './sit-corvan.js';
 import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
 import { DoorFX } from './fx-ember-still.js';
-import { stepFrame, travelCut } from './powers-corvan.js';
+import { stepFrame, travelCut, DOORSTEP } from './powers-corvan.js';
 import { funLane } from './fun-corvan.js';
 import { installLook } from './look-corvan.js';
 import { installTurns } from './body-corvan.js';
@@ -306,6 +306,6 @@ export const character = defineCharacter({
   },
   frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],
   // He chases only as the owner of his card.
-  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', chaserOnly: (o) => o.object === 'corvan-card' }),
+  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', swapFar: DOORSTEP.swap.far, looks: { 'corvan-card': 'card', 'toffee-bowl': 'bowl' }, chaserOnly: (o) => o.object === 'corvan-card' }),
   afterReady,
 });

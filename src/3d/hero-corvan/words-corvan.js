@@ -20,8 +20,8 @@ export function wordSecs(arg, def, cap = Infinity) {
 
 // Words answered at once, busy or not.
 const AT_ONCE = new Set(['state', 'away', 'toy']);
-// The stage's own words for the quiet: while out, they are what brings him
-// back, so they never wait behind it.
+// The stage's own words: while out, they are what brings him back, so they
+// never wait behind anything.
 const QUIET_WORDS = new Set(['quiet', 'glance']);
 
 // What each word does, as the engine's word tables are: (E, arg) -> a task.
@@ -233,6 +233,7 @@ export function installCorvanWords(E, table) {
     const f = words[key];
     if (typeof f !== 'function') { log(`unknown command: ${line}`); note(line, 'unknown'); return; }
     if (hero.answering && hero.task === hero.answering.task) log(`command ${hero.answering.line}: replaced by ${line}`);
+    if (E.chillWord) E.chillWord(key === 'sleep' ? 'sit' : key);
     hero.cmdNow = { c: line, t: hero.clock };
     const body = f(E, arg, { line, key, word: parts[0] });
     const seated = hero.seated;
@@ -274,6 +275,14 @@ export function installCorvanWords(E, table) {
       log(`user away (pretend ${s} s)`);
       return;
     }
+    // The stage's words come before anything: neither the user's command
+    // nor a queued one, and a glance is only a look.
+    if (QUIET_WORDS.has(word)) {
+      const f = table[word];
+      const task = typeof f === 'function' ? f(E, undefined, { line, key: word, word }) : null;
+      if (task) E.run(task);
+      return;
+    }
     if (!AT_ONCE.has(word)) {
       hero.lastCmdT = hero.clock;
       if (hero.greetDue || hero.away.away) {
@@ -283,7 +292,7 @@ export function installCorvanWords(E, table) {
       }
     }
     const why = E.busyWhy();
-    if (why && !AT_ONCE.has(word) && !(why === 'quiet' && QUIET_WORDS.has(word))) {
+    if (why && !AT_ONCE.has(word)) {
       if (hero.queued) { log(`command ${hero.queued}: replaced by ${line}`); note(hero.queued, `replaced by ${line}`); }
       hero.queued = line;
       log(`queued: ${line} (busy: ${why})`);

@@ -189,11 +189,12 @@ export function jolterLife(E) {
       E.noteCat();
       const react = E.danceToReact();
       if (J.edgeCmd) yield* E.edgeCmdRun();
-      else if (!hero.greetDue && E.powerDue()) { E.nextPowerGap(); log('auto power: dash'); J.lastPower = hero.clock; yield* E.dash(); }
+      else if (!hero.chillOn && !hero.greetDue && E.powerDue()) { E.nextPowerGap(); log('auto power: dash'); J.lastPower = hero.clock; yield* E.dash(); }
       else if (hero.greetDue) yield* greet();
       else if (E.pendingCheer() && onWin() && !hero.seated) yield* E.playPending();
-      else if (apart && apart.crowded()) yield* makeRoom(apart.crowded());
-      else if (hero.support && hero.support.kind === 'floor' && E.edgeDue()) yield* edgeTry();
+      else if (!hero.chillOn && apart && apart.crowded()) yield* makeRoom(apart.crowded());
+      else if (!hero.chillOn && hero.support && hero.support.kind === 'floor' && E.edgeDue()) yield* edgeTry();
+      else if (E.chillPass && E.chillWants()) yield* E.chillPass();
       else if (react) yield* E.danceReact(react);
       else if (away()) yield* awayStep();
       else if (onWin()) yield* onTop();
