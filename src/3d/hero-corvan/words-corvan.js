@@ -278,7 +278,7 @@ export function installCorvanWords(E, table) {
     // The stage's words come before anything: neither the user's command
     // nor a queued one, and a glance is only a look.
     if (QUIET_WORDS.has(word)) {
-      const f = table[word];
+      const f = words[word];
       const task = typeof f === 'function' ? f(E, undefined, { line, key: word, word }) : null;
       if (task) E.run(task);
       return;
