@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PX } from '../../src/3d/kit/rules.js';
 import { character } from '../../src/3d/hero-jolter/character.js';
-import { startPage } from './page-harness.mjs';
+import { startPage, renderer } from './page-harness.mjs';
 
 const LIB = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', '3d', 'lib');
 const SCREEN = { w: 1920, h: 1080, floor: 48, menu: 25, left: 0, right: 1920, seamL: 0, seamR: 0 };
@@ -344,5 +344,51 @@ test('on a screen edge no sole or toe goes past the edge or above the ceiling', 
   }
   assert.deepEqual([...phases].sort(), ['ceiling', 'corner', 'corner2', 'down', 'up'], logs().filter((l) => l.startsWith('edge')).join('\n'));
   assert.ok(worst <= 0.5, `a foot ${worst.toFixed(1)} pt past the screen`);
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('on a screen edge his head turns toward the pointer near it, then a clicked point, at most 0.6 rad, and is put back after each drawn frame', async () => {
+  const p = await jolter(81);
+  const { win, hero, run, logs, api, fire } = p;
+  const E = api.engine;
+  win.jolterWindows([]);
+  run(300);
+  win.jolterCommand('edge left down');
+  let on = false;
+  for (let i = 0; i < 900 && !on; i++) { run(33); on = !!(hero.climbing && hero.climbing.phase === 'ceiling'); }
+  assert.ok(on, logs().slice(-10).join('\n'));
+  const L = win.__jolter.edgeLook;
+  // What the head is at render time, and the turn applied.
+  const seen = [];
+  const render0 = renderer.render;
+  renderer.render = () => { seen.push({ head: E.bones.Head.quaternion.clone(), w: L.w, turned: L.turned }); };
+  try {
+    const at = () => { const h = E.rig.headPoint(); return [h.x - 2 * PX, h.y - 1.2 * PX]; };
+    for (let i = 0; i < 30; i++) { win.jolterPointer(...at()); run(33); }
+    assert.ok(L.w > 0.99, `the weight eases in: ${L.w}`);
+    assert.ok(seen.some((s) => Math.abs(s.turned - 0.6) < 1e-6), 'the head turns toward the pointer, as far as 0.6 rad');
+    assert.ok(seen.every((s) => s.turned <= 0.6 + 1e-9), 'never more than 0.6 rad');
+    const drawn = seen[seen.length - 1].head;
+    assert.ok(drawn.angleTo(E.bones.Head.quaternion) > 1e-3, 'the turn is undone after the frame');
+    // The pointer goes quiet: the weight eases out at 3 per second.
+    run(2100);
+    const w0 = L.w;
+    run(100);
+    assert.ok(L.w < w0 || L.w === 0, `the weight eases out: ${w0} then ${L.w}`);
+    run(400);
+    assert.equal(L.w, 0);
+    // A click on him: he looks at the point clicked for 1.2 s.
+    const b = hero.click;
+    fire('mousedown', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2 - 30);
+    fire('mouseup', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2 - 30);
+    run(400);
+    assert.ok(L.w > 0.9 && L.point, 'a click is looked at');
+    run(1200);
+    assert.ok(L.w < 0.5, 'and no longer after 1.2 s');
+  } finally {
+    renderer.render = render0;
+  }
+  run(15000);
+  assert.equal(L.w, 0);
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });

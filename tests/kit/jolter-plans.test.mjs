@@ -9,6 +9,7 @@ import { PX, G } from '../../src/3d/kit/rules.js';
 import { planFlight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX } from '../../src/3d/hero-jolter/life/flight.js';
 import { pickClimb, climbPhase, cornerJump, cornerHop, edgeDue, edgePlan, edgeRunLine, dropSpot, wallSpeed, WALL, LIP, GATE_UP, GATE_DOWN, DROP_T } from '../../src/3d/hero-jolter/life/wall-plan.js';
 import { MOVE_SET, REST_W, pickMove, moveSpot, danceDeck, checkMeta, badRecord, plantedAt, kickBall, dancesOf } from '../../src/3d/hero-jolter/life/move-set.js';
+import { edgeLookPoint, easeLook } from '../../src/3d/hero-jolter/life/edge-look.js';
 import { measureJolter } from '../../src/3d/hero-jolter/life/measure.js';
 import { character } from '../../src/3d/hero-jolter/character.js';
 import { startPage, seeded } from './page-harness.mjs';
@@ -430,4 +431,20 @@ test('his own edge runs: due from 135 s, never right after another, not while he
     [{ hasWall: false }, false],
   ];
   for (const [o, want] of cases) assert.equal(edgeDue({ ...base, ...o }), want, JSON.stringify(o));
+});
+
+test('the look on a screen edge: the pointer heard within 2 s and 2.6 H of his head, else a click for 1.2 s; eased at 3 per second', () => {
+  const head = { x: 500, y: 900 };
+  const click = { x: 100, y: 200, until: 11.2 };
+  const cases = [
+    ['the pointer near and fresh', { clock: 10, pointer: { x: 500 + 2.6 * PX, y: 900, t: 8 }, click, head }, [500 + 2.6 * PX, 900, 0.8 * PX]],
+    ['the pointer too far: the click', { clock: 10, pointer: { x: 500 + 2.61 * PX, y: 900, t: 10 }, click, head }, [100, 200, 0.4 * PX]],
+    ['the pointer stale: the click', { clock: 10.1, pointer: { x: 510, y: 900, t: 8 }, click, head }, [100, 200, 0.4 * PX]],
+    ['the click over', { clock: 11.2, pointer: null, click, head }, null],
+    ['nothing', { clock: 1, pointer: null, click: null, head }, null],
+  ];
+  for (const [what, o, want] of cases) assert.deepEqual(edgeLookPoint(o), want, what);
+  near(easeLook(0, true, 0.1), 0.3, 1e-12, 'in');
+  near(easeLook(0.95, true, 0.1), 1, 1e-12, 'never past 1');
+  near(easeLook(0.2, false, 0.1), 0, 1e-12, 'never under 0');
 });

@@ -6,6 +6,7 @@ import { PX, LIFE_YAW, G, clamp, segAt } from '../../kit/rules.js';
 import { planFlight, smooth, radiusOf } from './flight.js';
 import { pickClimb, climbPhase, cornerJump, cornerHop, edgePlan, edgeRunLine, edgeDue, screenKey, dropSpot, WALL, LIP, HIPWALL, EDGE, PUSH, DOWN0, XOUT } from './wall-plan.js';
 import { byFace } from './measure.js';
+import { installEdgeLook } from './edge-look.js';
 
 export function installWall(E) {
   const { hero, log, post } = E;
@@ -18,6 +19,7 @@ export function installWall(E) {
   J.edgeCmd = null;
   hero.climbing = null;
   E.onRun.push(() => { hero.climbing = null; });
+  installEdgeLook(E);
 
   // On a screen edge, after the mixer: no sole or toe past the edge he runs
   // on or above the ceiling; the body moves back by the largest overshoot.
@@ -73,7 +75,7 @@ export function installWall(E) {
   E.wallClick = (pr) => {
     const c = hero.climbing;
     if (!c || !c.edge) return;
-    if (E.look) E.look.glance = { kind: 'window', point: [pr.x, pr.y, 0.4 * PX], until: hero.clock + 1.2 };
+    E.edgeLookClick(pr.x, pr.y);
     hero.clicks = hero.clicks.filter((t) => hero.clock - t <= 2);
     hero.clicks.push(hero.clock);
     if (c.phase === 'ceiling' && hero.clicks.length >= 3) { hero.clicks = []; log('edge: three clicks, he lets go'); c.drop = 'three clicks'; }
