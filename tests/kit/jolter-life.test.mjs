@@ -187,10 +187,30 @@ test('down from a top: over the edge, head first down the side, a push off onto 
   win.jolterCommand('down');
   let lowest = Infinity;
   let sawWall = false;
+  // In the flights over the lip and off the wall: no sole or toe inside the
+  // window's side below its top, and the body turns the short way round.
+  const E = p.api.engine;
+  const feet = ['L_Foot', 'L_ToeBase', 'R_Foot', 'R_ToeBase'];
+  let inside = 0;
+  let rolled = 0;
+  let axisOnWall = null;
   for (let i = 0; i < 300; i++) {
     run(33);
     if (hero.mode === 'wall') { sawWall = true; lowest = Math.min(lowest, hero.pos.y); }
+    const c = hero.climbing;
+    if (c && hero.flight) {
+      const out = -c.f;
+      for (const n of feet) {
+        const q = E.wp(n);
+        if (q.y >= XTERM.bottom && q.y <= XTERM.top - 1) inside = Math.max(inside, out * (c.wallX - q.x));
+      }
+      rolled = Math.max(rolled, Math.abs(hero.roll));
+    }
+    if (c && !hero.flight && axisOnWall === null && hero.clip === 'jolter_down') axisOnWall = hero.axis;
   }
+  assert.ok(inside <= 0.5, `a foot ${inside.toFixed(1)} pt inside the window's side`);
+  assert.ok(rolled < Math.PI / 2, `rolled ${rolled.toFixed(2)} rad: the short way round`);
+  assert.ok(Math.abs(axisOnWall) > 1, `head first on the wall: axis ${axisOnWall}`);
   const said = logs().slice(m);
   for (const l of ['down: over the edge', 'down: wall run', 'down: push off the wall']) assert.ok(said.includes(l), `${l}\n${said.join('\n')}`);
   assert.ok(sawWall && lowest < XTERM.top - PX, 'he ran down the side');

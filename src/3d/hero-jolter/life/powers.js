@@ -2,10 +2,11 @@
 // to the clip's own landing, the jump, the power leap, the dash and the
 // settle after a cut one, the landing by impact speed, and the ways up,
 // across and down. The trail, glow and sparks are only switched here.
-import { PX, LIFE_YAW, G, clamp, segAt, fin } from '../../kit/rules.js';
-import { planFlight, handWeight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX, smooth, FLY, JUMP, POWER_GAP } from './flight.js';
+import { PX, LIFE_YAW, G, clamp, segAt, fin, wrap } from '../../kit/rules.js';
+import { planFlight, handWeight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX, guardShift, turnBy, rollFor, smooth, FLY, JUMP, POWER_GAP } from './flight.js';
 import { byFace } from './measure.js';
 
+const FEET = ['L_Foot', 'L_ToeBase', 'R_Foot', 'R_ToeBase'];
 const keep = (list, item, n) => { list.push(item); if (list.length > n) list.shift(); };
 
 export function installPowers(E) {
@@ -27,6 +28,10 @@ export function installPowers(E) {
     hero.pos.x = f.now.px - ox - hero.ride.x;
     hero.pos.y = f.now.py - oy - hero.ride.y;
     E.placeHolder();
+    if (f.guard) {
+      const s = guardShift(FEET.map((n) => E.wp(n)).filter(Boolean), f.guard);
+      if (s.dx || s.dy) { hero.pos.x += s.dx; hero.pos.y += s.dy; E.placeHolder(); }
+    }
     return true;
   });
   E.onRun.push(() => {
@@ -41,7 +46,10 @@ export function installPowers(E) {
   const tname = (t) => (t.kind === 'win' ? `window ${t.id}` : 'the floor');
   const restartPower = () => { J.lastPower = hero.clock; };
 
-  // A flight to a landing at (x1, y1): o {V, apex, rise, T, k, off, track, touch, hand, roll: {to, t0, t1}}.
+  // A flight to a landing at (x1, y1): o {V, apex, rise, T, k, off, track,
+  // touch, hand, guard, roll: {to, dir, t0, t1}}. The roll turns the shown
+  // long axis to `to`; the clip's own axis is measured unrolled each frame
+  // and the roll makes up the rest.
   E.fly = function* fly(x1, y1, o = {}) {
     const pel = E.wp('Pelvis') || { x: hero.pos.x, y: hero.pos.y + 0.5 * PX };
     const off = o.off || { x: 0, y: 0.5 * PX };
@@ -49,8 +57,10 @@ export function installPowers(E) {
     if (o.touch && E.action && hero.clip === 'jump') E.action.setEffectiveTimeScale(Math.max(0, (JUMP.touchdown - E.action.time) / plan.T));
     const trackW = () => (o.track !== undefined ? hero.wins.find((w) => w.id === o.track) : null);
     const top0 = trackW() ? trackW().top : 0;
-    const r0 = hero.roll;
-    const fl = { off, T: plan.T, now: { px: plan.x(0), py: plan.y(0), w: 1 } };
+    const own = () => wrap(hero.axis - hero.roll);
+    const a0 = hero.roll + own();
+    const turn = o.roll ? turnBy(a0, o.roll.to, o.roll.dir) : 0;
+    const fl = { off, T: plan.T, guard: o.guard || null, now: { px: plan.x(0), py: plan.y(0), w: 1 } };
     hero.flight = fl;
     if (o.roll) hero.rollKeep = true;
     let el = 0;
@@ -62,7 +72,7 @@ export function installPowers(E) {
       const tw = trackW();
       const dy = tw ? (tw.top - top0) * u : 0;
       fl.now = { px: plan.x(el), py: plan.y(el) + dy, w: handWeight(u, o.hand ?? FLY.hand) };
-      if (o.roll) hero.roll = r0 + (o.roll.to - r0) * smooth((u - o.roll.t0) / (o.roll.t1 - o.roll.t0));
+      if (o.roll) hero.roll = rollFor(a0 + turn * smooth((u - o.roll.t0) / (o.roll.t1 - o.roll.t0)), own(), hero.roll);
     }
     yield; // the last frame drawn at T
     hero.flight = null;

@@ -241,7 +241,9 @@ export function installWall(E) {
     hero.yawRate = 6;
     // jolter_down fades in over the middle of the flight and holds its first pose.
     let faded = false;
-    const flight = E.fly(x1, y1, { rise: 8, k: XOUT, off: byFace(M().downPelvis, -fo), track: w.id });
+    // Outside the window's side below its top, turning head first the -fo way.
+    const guard = { x: wallX, out: fo, y0: rec.bottom, y1: rec.top };
+    const flight = E.fly(x1, y1, { rise: 8, k: XOUT, off: byFace(M().downPelvis, fo), track: w.id, guard, roll: { to: byFace(M().downAxis, fo), dir: -fo, t0: 0.15, t1: 0.85 } });
     let r;
     for (let el = 0; ; el += hero.dt) {
       const n = flight.next();
@@ -273,14 +275,16 @@ export function installWall(E) {
     hero.support = { kind: 'air' };
     const lx = clamp(wallX + fo * (HIPWALL * S() + PUSH.out * PX), ...E.fb());
     const td = byFace(M().touchdown, fo);
+    // Back upright the way he came, off the side.
+    const upright = { to: byFace(M().upAxis, fo), dir: fo, t0: 0, t1: 0.8 };
     if (raised) {
-      const p = yield* E.fly(hero.pos.x + fo * 0.4 * PX, hero.pos.y - 0.3 * PX, { V: PUSH.hop, T: 0.42, off: td });
+      const p = yield* E.fly(hero.pos.x + fo * 0.4 * PX, hero.pos.y - 0.3 * PX, { V: PUSH.hop, T: 0.42, off: td, guard, roll: { ...upright, t1: 1 } });
       hero.climbing = null;
       J.trail = false;
       E.fall('jumped off the bottom of the window', p ? p.vx : 0, p ? p.vy : 0);
       return false;
     }
-    const p = yield* E.fly(lx, hero.scr.floor, { V: PUSH.hop, off: td, touch: true });
+    const p = yield* E.fly(lx, hero.scr.floor, { V: PUSH.hop, off: td, touch: true, guard, roll: upright });
     if (!p) return false;
     hero.climbing = null;
     hero.mode = 'life';
@@ -375,7 +379,7 @@ export function installWall(E) {
       const pel = E.wp('Pelvis') || { y: hero.pos.y };
       const td = byFace(M().touchdown, -f);
       hero.face = -f;
-      return yield* edgeFlight(leapTo, { apex: Math.max(pel.y, leapTo.y + td.y) + 0.3 * PX, roll: { to: 0, t0: 0, t1: 0.9 } }, rec);
+      return yield* edgeFlight(leapTo, { apex: Math.max(pel.y, leapTo.y + td.y) + 0.3 * PX, roll: { t0: 0, t1: 0.9 }, guard: { x: p.wallX, out: -f, ceil: p.ceil } }, rec);
     }
     // Round the corner onto the ceiling: the feet arc out, the body turns a quarter.
     rec.phase = 'corner';
@@ -423,7 +427,7 @@ export function installWall(E) {
     // The push off the far edge.
     rec.phase = 'push';
     const lx = clamp(p.farX + f * (HIPWALL * S() + PUSH.out * PX), ...E.fb());
-    return yield* edgeFlight({ kind: 'floor', x: lx, y: hero.scr.floor }, { V: PUSH.hop, roll: { to: 0, t0: 0, t1: 0.8 } }, rec);
+    return yield* edgeFlight({ kind: 'floor', x: lx, y: hero.scr.floor }, { V: PUSH.hop, roll: { t0: 0, t1: 0.8 }, guard: { x: p.farX, out: f } }, rec);
   };
   // A window top beside the edge he runs up, near his feet.
   E.edgeLeapPick = (f) => {
@@ -458,7 +462,7 @@ export function installWall(E) {
     rec.phase = 'drop';
     rec.leap = t.kind === 'win' ? { id: t.id, x0: (hero.wins.find((w) => w.id === t.id) || {}).x0 } : null;
     log(`edge: drop from the ceiling (${why}) onto ${t.kind === 'win' ? `window ${t.id}` : 'the floor'} at x ${Math.round(t.x)}`);
-    return yield* edgeFlight(t, { V: 0, roll: { to: 0, t0: 0, t1: 0.9 } }, rec);
+    return yield* edgeFlight(t, { V: 0, roll: { t0: 0, t1: 0.9 }, guard: { ceil: rec.plan.ceil } }, rec);
   }
 
   function* edgeFlight(t, o, rec) {
@@ -467,7 +471,9 @@ export function installWall(E) {
     if (E.action) E.action.time = 0.75;
     hero.support = { kind: 'air' };
     hero.yawTo = hero.face * LIFE_YAW;
-    const r = yield* E.fly(t.x, t.y, { ...o, off: byFace(M().touchdown, hero.face), track: t.kind === 'win' ? t.id : undefined, touch: true });
+    // Upright again, back the way he turned onto the edge.
+    const roll = { ...o.roll, to: byFace(M().upAxis, hero.face), dir: -Math.sign(hero.roll) };
+    const r = yield* E.fly(t.x, t.y, { ...o, roll, off: byFace(M().touchdown, hero.face), track: t.kind === 'win' ? t.id : undefined, touch: true });
     if (!r || hero.climbing !== rec) return false;
     // The landing after an edge run.
     if (E.action) E.action.setEffectiveTimeScale(1);
