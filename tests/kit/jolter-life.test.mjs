@@ -412,3 +412,23 @@ test('on a screen edge his head turns toward the pointer near it, then a clicked
   assert.equal(L.w, 0);
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('the screen changes while he squares up to its edge: he walks back onto it and the run is refused', async () => {
+  const p = await jolter(91);
+  const { win, hero, run, logs } = p;
+  win.jolterWindows([]);
+  run(300);
+  win.jolterCommand('edge right');
+  let squared = false;
+  for (let i = 0; i < 600 && !squared; i++) { run(33); squared = hero.yawRate === 14 && hero.mode === 'life' && hero.pos.x > 1800; }
+  assert.ok(squared, logs().slice(-8).join('\n'));
+  const small = { ...SCREEN, w: 1600, right: 1600 };
+  win.jolterScreen(small);
+  run(8000);
+  const said = logs();
+  assert.ok(said.some((l) => /^walk: to x \d+ on the floor \(back onto the screen after it changed\)$/.test(l)), said.slice(-8).join('\n'));
+  assert.ok(said.includes('edge: the screen changed'));
+  assert.ok(hero.pos.x <= 1600 - (0.4501 * win.__jolter.m.S) / 2 + 1, `he stands on the screen: x ${hero.pos.x}`);
+  assert.equal(hero.climbing, null);
+  assert.deepEqual(said.filter((l) => l.startsWith('error')), []);
+});

@@ -338,7 +338,13 @@ export function installWall(E) {
     yield* E.goTo(p.ax, 'walk', `to the ${p.name} screen edge to run up it`, [Math.min(scr.left + WS / 2, hero.pos.x - 60), Math.max(scr.right - WS / 2, hero.pos.x + 60)]);
     if (Math.abs(hero.pos.x - p.ax) > 1 || hero.mode !== 'life' || !hero.support || hero.support.kind !== 'floor') { yield* E.edgeRefuse('could not reach the edge'); return false; }
     yield* squareUp(p.f);
-    if (screenKey(hero.scr) !== p.key) { yield* E.edgeRefuse('the screen changed'); return false; }
+    if (screenKey(hero.scr) !== p.key || hero.mode !== 'life') {
+      // A screen that shrank may have left him standing off it.
+      const inside = [hero.scr.left + WS / 2, hero.scr.right - WS / 2];
+      if (hero.pos.x < inside[0] || hero.pos.x > inside[1]) yield* E.goTo(clamp(hero.pos.x, ...inside), 'walk', 'back onto the screen after it changed', inside);
+      yield* E.edgeRefuse('the screen changed');
+      return false;
+    }
     if (!user && typing()) { yield* E.edgeRefuse('typing'); return false; }
     J.lastBig = 'edge';
     J.nextEdge = hero.clock + E.rnd(EDGE.gap[0], EDGE.gap[1]);
