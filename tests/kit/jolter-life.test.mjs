@@ -77,6 +77,10 @@ test('a scripted life: a wall run, a dance he leads, a leap, a dash and a screen
   const perf = logs().filter((l) => l.startsWith('perf: ')).pop();
   assert.match(perf, /; dance: step p50 [\d.]+ p95 [\d.]+ ms, render p50 [\d.]+ p95 [\d.]+ ms \(\d+ frames\)/);
   assert.match(perf, /; edge run: step p50 /);
+  // His record of walks holds each logged walk with its reason.
+  const walks = win.__jolter.records.walks;
+  assert.equal(walks.length, logs().filter((l) => l.startsWith('walk: ')).length);
+  assert.ok(walks.length > 3 && walks.every((w) => w.why && !/NO REASON/.test(w.why)), JSON.stringify(walks.slice(0, 5)));
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
   assert.equal(hero.errors, 0);
 });
@@ -431,4 +435,35 @@ test('the screen changes while he squares up to its edge: he walks back onto it 
   assert.ok(hero.pos.x <= 1600 - (0.4501 * win.__jolter.m.S) / 2 + 1, `he stands on the screen: x ${hero.pos.x}`);
   assert.equal(hero.climbing, null);
   assert.deepEqual(said.filter((l) => l.startsWith('error')), []);
+});
+
+test('without the ledge clips he sits facing out on the edge itself, the seat lowered 0.17 H, and a cut puts it back', async () => {
+  const ch = { ...character, loadFiles: async (ctx, e) => { const m = await character.loadFiles(ctx, e); ctx.clips.delete('ledge_sit_enter'); ctx.clips.delete('ledge_sit'); return m; } };
+  const p = await startPage(ch, { seed: 101 });
+  const { win, hero, run, logs } = p;
+  win.jolterScreen(SCREEN);
+  win.jolterIdle(0);
+  win.jolterWindows([XTERM]);
+  run(500);
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  win.jolterCommand('idle 2');
+  run(2500);
+  win.jolterCommand('sit');
+  let low = Infinity;
+  for (let i = 0; i < 60; i++) { run(50); if (hero.seated) low = Math.min(low, hero.pos.y); }
+  assert.ok(hero.seated, logs().slice(-5).join('\n'));
+  near(low, XTERM.top - 0.17 * PX, 0.5, 'the seat is lowered onto the edge');
+  assert.equal(hero.yawTo, 0, 'facing out');
+  assert.ok(!logs().includes('seat: clip ledge_sit_enter'));
+  win.jolterCommand('dash');
+  run(50);
+  near(hero.pos.y, XTERM.top, 1e-6, 'a cut sit puts the seat back at once');
+  run(3000);
+  win.jolterCommand('sit');
+  run(16000);
+  assert.ok(!hero.seated);
+  near(hero.pos.y, hero.support.top, 1e-6, 'after the sit he stands on the top again');
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });

@@ -2,9 +2,11 @@
 // edge command, his power clock, a greeting, a pending cheer, making room,
 // an edge run due, another's dance, the away step, window life), the sit,
 // the look round and the window reactions. Every walk has a reason.
-import { LIFE_YAW, PX } from '../../kit/rules.js';
+import { LIFE_YAW, PX, clamp } from '../../kit/rules.js';
 import { makeRoomFor } from '../../kit/traits/life.js';
 
+const SEAT_DROP = 0.17;
+const SEAT_RATE = 0.6;
 const keep = (list, item, n) => { list.push(item); if (list.length > n) list.shift(); };
 
 export function jolterLife(E) {
@@ -15,6 +17,17 @@ export function jolterLife(E) {
   const away = () => hero.away.away;
   // Waits in life are cut by a greeting and short while the user is away.
   const lifeWait = (t) => E.waitG(away() ? Math.min(t, 1.6) : t);
+  // The lowered seat eases down and up; a task that cuts the sit puts it back at once.
+  const seat = { cur: 0, to: 0 };
+  J.seat = seat;
+  E.beforeMixer.push((dt) => {
+    if (seat.cur === seat.to) return;
+    const d = clamp(seat.to - seat.cur, -SEAT_RATE * PX * dt, SEAT_RATE * PX * dt);
+    seat.cur += d;
+    hero.pos.y -= d;
+  });
+  E.onRun.push(() => { hero.pos.y += seat.cur; seat.cur = 0; seat.to = 0; });
+  E.walkHooks.push((w) => keep(J.records.walks, { t: hero.clock, ...w }, 400));
 
   function* sit() {
     if (!onWin()) {
@@ -33,12 +46,15 @@ export function jolterLife(E) {
       hero.seated = false;
       if (onWin()) { log('seat: clip ledge_sit_exit'); yield* E.once('ledge_sit_exit', 0.2); }
     } else if (E.has('sit')) {
+      // The plain sit on the edge itself: facing out, the seat lowered onto it.
       hero.yawTo = 0;
+      seat.to = SEAT_DROP * PX;
       yield* E.once('sit_enter', 0.3);
       hero.seated = true;
       E.play('sit', 0.2);
       yield* E.waitG(E.rnd(5, 12));
       hero.seated = false;
+      seat.to = 0;
       yield* E.once('sit_exit', 0.2);
     }
     hero.yawTo = hero.face * LIFE_YAW;
