@@ -467,3 +467,24 @@ test('without the ledge clips he sits facing out on the edge itself, the seat lo
   near(hero.pos.y, hero.support.top, 1e-6, 'after the sit he stands on the top again');
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('a window that moves under a dance carries him and the dance\'s planted feet take hold again', async () => {
+  const p = await jolter(111);
+  const { win, hero, run, logs } = p;
+  const J = win.__jolter;
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  J.powerGap = 1e9;
+  win.jolterCommand('dance');
+  let on = false;
+  for (let i = 0; i < 200 && !on; i++) { run(33); on = !!(J.moves.move && !J.moves.move.free && hero.footLock && Object.keys(hero.footLock).length); }
+  assert.ok(on, logs().slice(-6).join('\n'));
+  const x0 = hero.pos.x;
+  win.jolterWindows([{ ...XTERM, x0: XTERM.x0 + 20, x1: XTERM.x1 + 20 }, OTHER]);
+  run(100);
+  assert.ok(J.moves.move, 'the dance goes on');
+  assert.ok(hero.footLock && Object.keys(hero.footLock).length > 0, 'the foot lock holds again');
+  near(hero.pos.x - x0, 20, 3, 'he rode the window');
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
