@@ -3,7 +3,7 @@
 // an edge run due, another's dance, the away step, window life), the sit,
 // the look round and the window reactions. Every walk has a reason.
 import { LIFE_YAW, PX, clamp } from '../../kit/rules.js';
-import { makeRoomFor } from '../../kit/traits/life.js';
+import { makeRoomFor, ledgeSit, greeting, lifePasses } from '../../kit/traits/life.js';
 
 const SEAT_DROP = 0.17;
 const SEAT_RATE = 0.6;
@@ -29,37 +29,21 @@ export function jolterLife(E) {
   E.onRun.push(() => { hero.pos.y += seat.cur; seat.cur = 0; seat.to = 0; });
   E.walkHooks.push((w) => keep(J.records.walks, { t: hero.clock, ...w }, 400));
 
-  function* sit() {
-    if (!onWin()) {
-      yield* E.once(E.pick(['wave', 'look_up', 'curious', 'cheer'].filter(E.has)));
-      E.play('idle');
-      return;
-    }
-    if (E.has('ledge_sit_enter') && E.has('ledge_sit')) {
-      hero.yawTo = hero.face * 0.55;
-      log('seat: clip ledge_sit_enter');
-      yield* E.once('ledge_sit_enter', 0.3);
-      hero.seated = true;
-      E.play('ledge_sit', 0.12, E.rnd(0.9, 1.1));
-      const end = hero.clock + (away() ? E.rnd(12, 30) : E.rnd(6, 14));
-      while (hero.clock < end && !hero.greetDue && onWin()) yield;
-      hero.seated = false;
-      if (onWin()) { log('seat: clip ledge_sit_exit'); yield* E.once('ledge_sit_exit', 0.2); }
-    } else if (E.has('sit')) {
-      // The plain sit on the edge itself: facing out, the seat lowered onto it.
-      hero.yawTo = 0;
-      seat.to = SEAT_DROP * PX;
-      yield* E.once('sit_enter', 0.3);
-      hero.seated = true;
-      E.play('sit', 0.2);
-      yield* E.waitG(E.rnd(5, 12));
-      hero.seated = false;
-      seat.to = 0;
-      yield* E.once('sit_exit', 0.2);
-    }
+  // The plain sit on the edge itself (no ledge clips): facing out, the seat lowered onto it.
+  function* plainSit() {
+    if (!E.has('sit')) return;
+    hero.yawTo = 0;
+    seat.to = SEAT_DROP * PX;
+    yield* E.once('sit_enter', 0.3);
+    hero.seated = true;
+    E.play('sit', 0.2);
+    yield* E.waitG(E.rnd(5, 12));
+    hero.seated = false;
+    seat.to = 0;
+    yield* E.once('sit_exit', 0.2);
     hero.yawTo = hero.face * LIFE_YAW;
-    E.play('idle');
   }
+  const sit = () => ledgeSit(E, plainSit);
   function* lookAround() {
     yield* E.once(E.pick(['look_up', 'look_down', 'curious', 'notice'].filter(E.has)), 0.35);
     E.play('idle', 0.4);
@@ -67,16 +51,6 @@ export function jolterLife(E) {
   }
   function* idleFor(a, b) { E.play('idle'); yield* lifeWait(E.rnd(a, b)); }
 
-  function* greet() {
-    hero.greetDue = false;
-    if (hero.seated) { hero.seated = false; if (E.has('ledge_sit_exit')) yield* E.once('ledge_sit_exit', 0.2); }
-    const back = hero.face * LIFE_YAW;
-    hero.yawTo = 0;
-    yield* E.once('notice', 0.15);
-    yield* E.once(hero.longAway && E.has('move_clap') ? 'move_clap' : 'wave');
-    hero.yawTo = back;
-    E.play('idle');
-  }
   const makeRoom = (p) => makeRoomFor(E, p, (why) => E.comeDown(why));
 
   // The two ways up, taken in turn.
@@ -189,34 +163,23 @@ export function jolterLife(E) {
     })());
   };
 
-  function* life() {
+  function* pass() {
     const { apart } = E;
-    hero.mode = 'life';
-    E.postPoll();
-    E.play('idle', 0.4);
-    if (!hero.support) E.standOnFloor();
-    for (;;) {
-      if (hero.lastPass === hero.frames) {
-        hero.spin += 1;
-        if (hero.spin >= 3) { hero.spin = 0; log('life: nothing could start, waiting a moment'); yield* E.wait(0.5); continue; }
-      } else hero.spin = 0;
-      hero.lastPass = hero.frames;
-      yield* E.settle();
-      E.noteCat();
-      const react = E.danceToReact();
-      if (J.edgeCmd) yield* E.edgeCmdRun();
-      else if (!hero.greetDue && E.powerDue()) { E.nextPowerGap(); log('auto power: dash'); J.lastPower = hero.clock; yield* E.dash(); }
-      else if (hero.greetDue) yield* greet();
-      else if (E.pendingCheer() && onWin() && !hero.seated) yield* E.playPending();
-      else if (apart && apart.crowded()) yield* makeRoom(apart.crowded());
-      else if (hero.support && hero.support.kind === 'floor' && E.edgeDue()) yield* edgeTry();
-      else if (react) yield* E.danceReact(react);
-      else if (away()) yield* awayStep();
-      else if (onWin()) yield* onTop();
-      else yield* onFloor();
-      if (hero.lastPass === hero.frames) yield;
-    }
+    yield* E.settle();
+    E.noteCat();
+    const react = E.danceToReact();
+    if (J.edgeCmd) yield* E.edgeCmdRun();
+    else if (!hero.greetDue && E.powerDue()) { E.nextPowerGap(); log('auto power: dash'); J.lastPower = hero.clock; yield* E.dash(); }
+    else if (hero.greetDue) yield* greeting(E);
+    else if (E.pendingCheer() && onWin() && !hero.seated) yield* E.playPending();
+    else if (apart && apart.crowded()) yield* makeRoom(apart.crowded());
+    else if (hero.support && hero.support.kind === 'floor' && E.edgeDue()) yield* edgeTry();
+    else if (react) yield* E.danceReact(react);
+    else if (away()) yield* awayStep();
+    else if (onWin()) yield* onTop();
+    else yield* onFloor();
   }
+  const life = () => lifePasses(E, pass);
   return { life, sit, lookAround };
 }
 
