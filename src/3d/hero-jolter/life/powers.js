@@ -170,12 +170,7 @@ export function installPowers(E) {
     hero.yawRate = 12;
     hero.mode = 'dash';
     J.glowTo = 0.5;
-    hero.footLock = {};
-    hero.holdFeet = true;
-    E.play('jump', 0.15);
-    yield* E.wait(0.73);
-    hero.holdFeet = false;
-    hero.footLock = null;
+    yield* E.crouch();
     const start = hero.pos.y;
     const td = byFace(M().touchdown, f);
     const o = { off: td, track: t.kind === 'win' ? t.id : undefined, touch: true };
@@ -232,15 +227,9 @@ export function installPowers(E) {
 
   E.pickLeap = () => pickLeap(hero.segs, E.curSeg(), E.fb(), E.random);
 
-  // The power leap.
-  E.leap = function* leap(target0) {
-    if (!target0) return false;
-    const target = target0.kind === 'floor' ? { ...target0, y: hero.scr.floor } : target0;
-    const t = clearSpot(target, 'leap');
-    if (!t) return false;
-    if (Math.abs(t.x - hero.pos.x) + Math.abs(t.y - hero.pos.y) < 0.5 * PX) return false;
-    log(`leap: to ${tname(t)} x ${t.x.toFixed(0)} y ${t.y.toFixed(0)}`);
-    const f = t.x >= hero.pos.x ? 1 : -1;
+  // Into a leap or dash: turned toward f with the feet held, the power
+  // gathered, then the trail on and the travel clip.
+  function* powerUp(f) {
     hero.face = f;
     hero.yawTo = f * (Math.PI / 2 - 0.18);
     hero.yawRate = 12;
@@ -253,6 +242,28 @@ export function installPowers(E) {
     yield* E.wait(Math.max(0.05, len - 0.02));
     J.trail = true;
     E.play('power_travel', 0.06);
+  }
+
+  // The jump clip's crouch with the feet held where they stand, then let go.
+  E.crouch = function* crouch() {
+    hero.footLock = {};
+    hero.holdFeet = true;
+    E.play('jump', 0.15);
+    yield* E.wait(0.73);
+    hero.holdFeet = false;
+    hero.footLock = null;
+  };
+
+  // The power leap.
+  E.leap = function* leap(target0) {
+    if (!target0) return false;
+    const target = target0.kind === 'floor' ? { ...target0, y: hero.scr.floor } : target0;
+    const t = clearSpot(target, 'leap');
+    if (!t) return false;
+    if (Math.abs(t.x - hero.pos.x) + Math.abs(t.y - hero.pos.y) < 0.5 * PX) return false;
+    log(`leap: to ${tname(t)} x ${t.x.toFixed(0)} y ${t.y.toFixed(0)}`);
+    const f = t.x >= hero.pos.x ? 1 : -1;
+    yield* powerUp(f);
     hero.support = { kind: 'air' };
     post('poll', true);
     const tp = byFace(M().travel, f);
@@ -271,18 +282,7 @@ export function installPowers(E) {
     if (p.refused) { log(p.refused); return false; }
     log(p.line);
     J.lastBig = 'other';
-    hero.face = p.f;
-    hero.yawTo = p.f * (Math.PI / 2 - 0.18);
-    hero.yawRate = 12;
-    hero.footLock = {};
-    E.play('idle', 0.2);
-    yield* E.wait(0.18);
-    hero.mode = 'dash';
-    J.glowTo = 1;
-    const len = E.play('power_anticipate', 0.1);
-    yield* E.wait(Math.max(0.05, len - 0.02));
-    J.trail = true;
-    E.play('power_travel', 0.06);
+    yield* powerUp(p.f);
     log('dash: travel');
     const x0 = hero.pos.x;
     const y0 = ground();

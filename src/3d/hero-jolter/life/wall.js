@@ -226,12 +226,7 @@ export function installWall(E) {
     post('poll', true);
     J.trail = true;
     J.glowTo = 1;
-    hero.footLock = {};
-    hero.holdFeet = true;
-    E.play('jump', 0.15);
-    yield* E.wait(0.73);
-    hero.holdFeet = false;
-    hero.footLock = null;
+    yield* E.crouch();
     if (hero.climbing !== rec) return false;
     hero.support = { kind: 'air' };
     const WS = WALL * S();
