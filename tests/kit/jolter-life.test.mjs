@@ -488,3 +488,29 @@ test('a window that moves under a dance carries him and the dance\'s planted fee
   near(hero.pos.x - x0, 20, 3, 'he rode the window');
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('back from away he stands up from his seat, notices the user and waves; after ten minutes or more he claps', async () => {
+  const p = await jolter(121);
+  const { win, hero, run, logs, api } = p;
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  const clips = [];
+  const play0 = api.engine.play;
+  api.engine.play = (name, ...rest) => { clips.push(name); return play0(name, ...rest); };
+  for (const [gone, last] of [[200, 'wave'], [700, 'move_clap']]) {
+    win.jolterIdle(gone);
+    run(100);
+    api.run(api.engine.sit());
+    for (let i = 0; i < 40 && !hero.seated; i++) run(50);
+    assert.ok(hero.seated, logs().slice(-5).join('\n'));
+    clips.length = 0;
+    win.jolterIdle(0);
+    run(6000);
+    assert.ok(logs().some((l) => /^user back after \d+ s$/.test(l)));
+    assert.ok(!hero.seated);
+    const greet = clips.filter((c) => ['ledge_sit_exit', 'notice', 'wave', 'move_clap'].includes(c));
+    assert.deepEqual(greet.slice(0, 3), ['ledge_sit_exit', 'notice', last], clips.join(' '));
+  }
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
