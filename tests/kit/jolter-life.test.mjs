@@ -514,3 +514,23 @@ test('back from away he stands up from his seat, notices the user and waves; aft
   }
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('he never sits on the floor: a sit there is one of his one-shots, then idle', async () => {
+  const p = await jolter(131);
+  const { win, hero, run, logs, api } = p;
+  win.jolterWindows([]);
+  win.__jolter.powerGap = 1e9;
+  run(300);
+  const clips = [];
+  const play0 = api.engine.play;
+  api.engine.play = (name, ...rest) => { clips.push(name); return play0(name, ...rest); };
+  for (let k = 0; k < 12; k++) {
+    assert.equal(hero.support.kind, 'floor');
+    clips.length = 0;
+    api.run(api.engine.sit());
+    for (let i = 0; i < 60; i++) { run(50); assert.ok(!hero.seated, 'never seated on the floor'); }
+    assert.ok(['wave', 'look_up', 'curious', 'cheer'].includes(clips[0]), clips.join(' '));
+    assert.equal(clips[1], 'idle', clips.join(' '));
+  }
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});

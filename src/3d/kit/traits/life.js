@@ -29,7 +29,8 @@ export function* makeRoomFor(E, p, down) {
 export function* ledgeSit(E, plain) {
   const { hero, log } = E;
   if (!hero.support || hero.support.kind !== 'win') {
-    yield* E.once(E.pick(['wave', 'look_up', 'curious', 'cheer'].filter(E.has).concat(['idle'])));
+    const one = ['wave', 'look_up', 'curious', 'cheer'].filter(E.has);
+    if (one.length) yield* E.once(E.pick(one));
     E.play('idle');
     return;
   }
