@@ -196,7 +196,7 @@ test('down from a top: over the edge, head first down the side, a push off onto 
   const E = p.api.engine;
   const feet = ['L_Foot', 'L_ToeBase', 'R_Foot', 'R_ToeBase'];
   let inside = 0;
-  let rolled = 0;
+  let rolled = 0; // the shown long axis, from upright
   let axisOnWall = null;
   for (let i = 0; i < 300; i++) {
     run(33);
@@ -208,12 +208,12 @@ test('down from a top: over the edge, head first down the side, a push off onto 
         const q = E.wp(n);
         if (q.y >= XTERM.bottom && q.y <= XTERM.top - 1) inside = Math.max(inside, out * (c.wallX - q.x));
       }
-      rolled = Math.max(rolled, Math.abs(hero.roll));
+      rolled = Math.max(rolled, Math.abs(hero.axis));
     }
     if (c && !hero.flight && axisOnWall === null && hero.clip === 'jolter_down') axisOnWall = hero.axis;
   }
   assert.ok(inside <= 0.5, `a foot ${inside.toFixed(1)} pt inside the window's side`);
-  assert.ok(rolled < Math.PI / 2, `rolled ${rolled.toFixed(2)} rad: the short way round`);
+  assert.ok(rolled < 2.4, `turned to ${rolled.toFixed(2)} rad from upright: the short way round`);
   assert.ok(Math.abs(axisOnWall) > 1, `head first on the wall: axis ${axisOnWall}`);
   const said = logs().slice(m);
   for (const l of ['down: over the edge', 'down: wall run', 'down: push off the wall']) assert.ok(said.includes(l), `${l}\n${said.join('\n')}`);

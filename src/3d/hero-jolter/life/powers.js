@@ -19,6 +19,17 @@ export function installPowers(E) {
   E.placements.push(() => {
     const f = hero.flight;
     if (!f || !f.now) return false;
+    // The roll, from the clip's own axis in this frame's pose.
+    if (f.roll && fin(f.now.u)) {
+      const p0 = E.wp('Pelvis');
+      const hd = E.wp('Head');
+      if (p0 && hd) {
+        const own = wrap(Math.atan2(-(hd.x - p0.x), hd.y - p0.y) - hero.roll);
+        const r = f.roll;
+        hero.roll = rollFor(r.a0 + r.turn * smooth((f.now.u - r.t0) / (r.t1 - r.t0)), own, hero.roll);
+        E.placeHolder();
+      }
+    }
     const pel = E.wp('Pelvis');
     if (!pel) return false;
     const hp = E.holder.position;
@@ -57,10 +68,9 @@ export function installPowers(E) {
     if (o.touch && E.action && hero.clip === 'jump') E.action.setEffectiveTimeScale(Math.max(0, (JUMP.touchdown - E.action.time) / plan.T));
     const trackW = () => (o.track !== undefined ? hero.wins.find((w) => w.id === o.track) : null);
     const top0 = trackW() ? trackW().top : 0;
-    const own = () => wrap(hero.axis - hero.roll);
-    const a0 = hero.roll + own();
-    const turn = o.roll ? turnBy(a0, o.roll.to, o.roll.dir) : 0;
-    const fl = { off, T: plan.T, guard: o.guard || null, now: { px: plan.x(0), py: plan.y(0), w: 1 } };
+    const a0 = hero.roll + wrap(hero.axis - hero.roll);
+    const roll = o.roll ? { a0, turn: turnBy(a0, o.roll.to, o.roll.dir), t0: o.roll.t0, t1: o.roll.t1 } : null;
+    const fl = { off, T: plan.T, guard: o.guard || null, roll, now: { px: plan.x(0), py: plan.y(0), w: 1, u: 0 } };
     hero.flight = fl;
     if (o.roll) hero.rollKeep = true;
     let el = 0;
@@ -71,8 +81,7 @@ export function installPowers(E) {
       const u = el / plan.T;
       const tw = trackW();
       const dy = tw ? (tw.top - top0) * u : 0;
-      fl.now = { px: plan.x(el), py: plan.y(el) + dy, w: handWeight(u, o.hand ?? FLY.hand) };
-      if (o.roll) hero.roll = rollFor(a0 + turn * smooth((u - o.roll.t0) / (o.roll.t1 - o.roll.t0)), own(), hero.roll);
+      fl.now = { px: plan.x(el), py: plan.y(el) + dy, w: handWeight(u, o.hand ?? FLY.hand), u };
     }
     yield; // the last frame drawn at T
     hero.flight = null;
