@@ -242,10 +242,11 @@ test('a one-shot that ends while it still fades in leaves the mix when the next 
   const len = E.clipLen('land_soft');
   E.play('land_soft', len + 0.5);
   run(Math.round(len * 1000) + 200);
-  const held = E.mixer._actions.find((a) => a.getClip().name === 'land_soft');
+  const actions = () => [...E.clips.values()].map((c) => E.mixer.existingAction(c)).filter(Boolean);
+  const held = E.mixer.existingAction(E.clips.get('land_soft'));
   assert.ok(!held.isRunning() && held.getEffectiveWeight() > 0.05 && held.getEffectiveWeight() < 1, `held at ${held.getEffectiveWeight()}`);
   E.play('idle', 0.2);
   run(400);
-  const others = E.mixer._actions.filter((a) => a !== E.action && E.mixer._isActiveAction(a) && a.getEffectiveWeight() > 0);
+  const others = actions().filter((a) => a !== E.action && a.isScheduled() && a.getEffectiveWeight() > 0);
   assert.deepEqual(others.map((a) => a.getClip().name), [], 'only the clip that plays counts');
 });
