@@ -147,7 +147,7 @@ const UNMEASURED = {
   idlePhases: [], hit: {},
 };
 function setup(E) {
-  E.jolter = { m: UNMEASURED, meta: {}, dances: [], records: { jumps: [], landings: [], reactions: [], ups: [], moves: [] } };
+  E.jolter = { m: UNMEASURED, meta: {}, dances: [], records: { jumps: [], landings: [], reactions: [], ups: [], moves: [], walks: [] } };
   E.win.__jolter = E.jolter;
 }
 function afterReady(api) {

@@ -20,6 +20,10 @@ export function installMoves(E) {
   const crowded = () => !!(E.apart && E.apart.crowded());
   E.onRun.push(() => { st.move = null; J.prop = null; });
 
+  // A window that moves under a move lets go of his feet so he rides it;
+  // the move's planted feet take hold again on the next frame.
+  E.beforeMixer.push(() => { if (st.move && hero.footLock === null && onWin() && hero.mode === 'life') hero.footLock = {}; });
+
   // The mask the foot lock reads during a move.
   E.footMask = () => {
     const m = st.move;
