@@ -445,4 +445,385 @@
     create, sanitizeReport, zones, zoneAt, pickZone, catchArea, ask, sprintOf, gap, overlapX, cut, renewDue, best, bestScore, endLine,
     moteBands, moteSpot, motePlace, moteTaken,
   });
+
+  // ---- the stage page's Play Tag section ----
+
+  const ROSTER = __BRAMBLE_TABLE__('roster.json');
+  const KIND_OF = Object.freeze(Object.fromEntries(ROSTER.roster.map((p) => [p.id, p.kind])));
+  const PARTIES = Object.freeze([RUNNER, ...CHASERS]);
+  const BEST_KEY = Object.freeze({ tag: 'bramble.tagplay-best', harvest: 'bramble.inkharvest-best' });
+  const HELP = 'Click his ledge: walk, far: run · Double-click: sprint · Click another: Shadow Step, 1 ink · Out of ink: click below to jump down · Shift-click: step along · Right-click: stop';
+  const HARVEST_HELP = 'Grab the ink drops · ';
+  const GO_MS = 2000;
+  const PENDING_MAX = 20;
+  const FADE_MS = 400;
+  const MISS_MS = 600;
+  const PITCH = 1.1;
+  const ON_FLOOR = 0.15;
+
+  let V = null;
+  let D = null;
+  const S = {
+    bands: [], area: null, renewAt: null, renewN: 0, held: false, pending: {}, sentN: 0, shown: 0,
+    hud: null, hudText: '', lineUntil: 0, line: '', drops: {}, H: 0, score: 0, kept: null, lastClick: null,
+    ids: {}, roles: {}, closed: 0, lastStart: 0,
+  };
+
+  const doc = () => root.document || null;
+  function store() {
+    try { return root.localStorage || null; } catch (e) { return null; }
+  }
+  const others = () => (V.plays && V.plays()) || {};
+  const fillsWork = (w, sc) => !!(isWin(w) && sc && fin(sc.w) && fin(sc.h) && w.x1 - w.x0 >= sc.w - 2 &&
+    w.top - w.bottom >= sc.h - (fin(sc.menu) ? sc.menu : 0) - (fin(sc.floor) ? sc.floor : 0) - 4);
+  function facts() {
+    const L = V.last() || {};
+    const sc = L.screen && typeof L.screen === 'object' && fin(L.screen.w) && fin(L.screen.h) ? L.screen : null;
+    const wins = Array.isArray(L.windows) ? L.windows.filter(isWin) : [];
+    const order = V.order();
+    const pets = {};
+    for (const id of order) { const p = V.pet(id); if (p) pets[id] = p; }
+    const k = pets[RUNNER];
+    let H = 0;
+    if (k && k.chill && fin(k.chill.w) && k.chill.w > 0) H = k.chill.w / PITCH;
+    else if (k && box4(k.rect) && k.rect[3] > k.rect[2]) H = k.rect[3] - k.rect[2];
+    return { L, sc, wins, order, pets, k, H, now: V.now() };
+  }
+  const up = (f, id) => !!(f.pets[id] && f.pets[id].ready);
+
+  // ---- what the user sees: the line above his head, the drops, the miss mark ----
+
+  function el(cls) {
+    const d = doc();
+    if (!d || typeof d.createElement !== 'function') return null;
+    const e = d.createElement('div');
+    e.className = cls;
+    const parent = d.body || (typeof d.getElementById === 'function' && d.getElementById('stage'));
+    if (!parent || typeof parent.appendChild !== 'function') return null;
+    parent.appendChild(e);
+    return e;
+  }
+  const gone = (e, ms) => { if (e && typeof e.remove === 'function') setTimeout(() => e.remove(), ms); };
+  const px = (v) => `${Math.round(v)}px`;
+
+  // What the line above his head holds; its text is the key for a redraw.
+  function hudParts(f, a) {
+    if (!a) return null;
+    if (a.step === 'end') return f.now < S.lineUntil && S.line ? { main: S.line } : null;
+    const help = (a.game === 'harvest' ? HARVEST_HELP : '') + HELP;
+    if (a.step === 'count') return { main: String(Math.max(1, Math.ceil(a.countLeft / 1000))), help };
+    const left = Math.max(0, Math.ceil((a.capS * 1000 - a.freeMs) / 1000));
+    const main = a.freeMs < GO_MS ? 'GO!' : a.game === 'harvest' ? `${a.score} ink · ${left} s` : `${a.secs} s`;
+    return { ink: a.charges, breath: Math.round(a.breath * 20) / 20, main, help: a.freeMs < TAG.HEAD_MS ? help : null };
+  }
+
+  function drawHud(f, a) {
+    const parts = hudParts(f, a);
+    const rect = f.k && box4(f.k.rect) ? f.k.rect : null;
+    if (!parts || !rect || !f.sc) {
+      if (S.hud) { S.hud.remove(); S.hud = null; S.hudText = ''; }
+      return;
+    }
+    if (!S.hud) S.hud = el('tp-hud');
+    const h = S.hud;
+    if (!h) return;
+    const text = JSON.stringify(parts);
+    if (text !== S.hudText) {
+      S.hudText = text;
+      const d = doc();
+      if (typeof h.replaceChildren === 'function') h.replaceChildren();
+      else while (h.firstChild) h.removeChild(h.firstChild);
+      const add = (parent, tag, cls, t) => { const e = d.createElement(tag); e.className = cls; if (t) e.textContent = t; parent.appendChild(e); return e; };
+      if (parts.ink !== undefined) {
+        const ink = add(h, 'span', 'tp-ink');
+        for (let i = 0; i < TAG.CHARGES; i++) add(ink, 'i', i < parts.ink ? 'tp-dot' : 'tp-dot spent');
+        const bar = add(h, 'span', parts.breath < 0.4 ? 'tp-breath low' : 'tp-breath');
+        add(bar, 'i', 'tp-fill').style.width = `${Math.round(parts.breath * 100)}%`;
+      }
+      add(h, 'span', 'tp-main', parts.main);
+      if (parts.help) add(h, 'span', 'tp-help', parts.help);
+    }
+    const w = typeof h.offsetWidth === 'number' ? h.offsetWidth : 0;
+    const left = Math.min(Math.max(6, (rect[0] + rect[1]) / 2 - w / 2), f.sc.w - 6 - w);
+    h.style.left = px(left);
+    h.style.top = px(Math.max((fin(f.sc.menu) ? f.sc.menu : 0) + 6, f.sc.h - rect[3] - 40));
+  }
+
+  function drawDrops(f, a) {
+    const want = new Map((a && a.step !== 'end' ? a.motes : []).map((m) => [m.k, m]));
+    if (S.H > 0 && f.sc) {
+      for (const [k, m] of want) {
+        let e = S.drops[k];
+        if (!e) { e = S.drops[k] = el('tp-drop'); if (!e) continue; }
+        e.style.left = px(m.x);
+        e.style.top = px(f.sc.h - m.y - HARVEST.KNEE * S.H);
+      }
+    }
+    const taken = new Set(a ? a.taken : []);
+    for (const k of Object.keys(S.drops)) {
+      if (want.has(Number(k))) continue;
+      const e = S.drops[k];
+      delete S.drops[k];
+      if (!e) continue;
+      if (e.classList && typeof e.classList.add === 'function') e.classList.add(taken.has(Number(k)) ? 'taken' : 'gone');
+      gone(e, FADE_MS);
+    }
+  }
+
+  function miss(f, x, y) {
+    if (!f.sc) return;
+    const e = el('tp-miss');
+    if (!e) return;
+    e.textContent = '×';
+    e.style.left = px(x);
+    e.style.top = px(f.sc.h - y);
+    gone(e, MISS_MS);
+  }
+
+  // ---- the orders, the lease and the end ----
+
+  function tell(f) {
+    const ended = D.lastEnded();
+    for (const id of PARTIES) {
+      const p = f.pets[id];
+      if (!p || !p.ready) continue;
+      let o = D.orderFor(id);
+      if (o) { S.ids[id] = o.id; S.roles[id] = o.role; }
+      else if (ended && S.ids[id] === ended.id) {
+        o = { id: ended.id, role: S.roles[id], peer: S.roles[id] === 'chaser' ? RUNNER : null, op: 'end', at: f.now };
+        delete S.ids[id];
+      }
+      if (!o) continue;
+      const text = JSON.stringify(o);
+      if (text === p.lastTag) continue;
+      V.call(id, 'tagplay', o);
+      V.set(id, 'lastTag', text);
+    }
+  }
+
+  function lease(f, a) {
+    if (a && a.step !== 'end') {
+      const area = catchArea(f.sc);
+      const text = JSON.stringify(area ? [area] : []);
+      if (text !== S.area) { S.area = text; V.post('tagzones', area ? [area] : []); }
+      S.held = true;
+      if (renewDue(true, f.now, S.renewAt, f.k ? f.k.lastPost : null)) {
+        S.renewAt = f.now;
+        S.renewN += 1;
+        V.post('tag', [1, S.renewN]);
+      }
+      return;
+    }
+    if (S.held) {
+      S.held = false;
+      S.area = null;
+      S.renewAt = null;
+      V.post('tag', [0]);
+      V.post('tagzones', []);
+    }
+  }
+
+  function endSeen(f, a) {
+    if (!a || a.step !== 'end' || S.shown === a.id) return;
+    S.shown = a.id;
+    const e = { ...a, scored: a.why === 'tagged' || a.why === 'free' };
+    V.log(`stage: tagplay ${a.id} over (${a.why}${a.why === 'tagged' && a.winner ? `, ${a.winner}` : ''}) ${a.secs} s${a.game === 'harvest' ? `, Ink Harvest ${a.score} ink` : ''}`);
+    let top = 0;
+    const st = store();
+    let stored = null;
+    try { stored = st ? st.getItem(BEST_KEY[a.game]) : null; } catch (err) { stored = null; }
+    top = a.game === 'harvest' ? bestScore(stored, e) : best(stored, e);
+    if (e.scored && String(top) !== stored) {
+      try { if (st) st.setItem(BEST_KEY[a.game], String(top)); } catch (err) { /* the best stays as it was */ }
+    }
+    S.line = endLine(e, top);
+    S.lineUntil = f.now + TAG.SHOW_MS;
+  }
+
+  function run(f) {
+    const bodies = {};
+    for (const id of f.order) if (f.pets[id] && box4(f.pets[id].rect)) bodies[id] = f.pets[id].rect;
+    const grabbed = f.order.filter((id) => f.pets[id] && f.pets[id].grab);
+    const lost = PARTIES.filter((id) => !up(f, id));
+    if (f.H > 0) S.H = f.H;
+    S.bands = zones(f.sc, f.wins, S.H);
+    const why = D.tick(bodies, grabbed, lost, { H: S.H, zones: S.bands, windows: f.wins });
+    if (why !== null) closedLog();
+    return why;
+  }
+
+  function closedLog() {
+    const e = D.lastEnded();
+    if (!e || e.id === S.closed) return;
+    S.closed = e.id;
+  }
+
+  function tick() {
+    if (!V) return;
+    const f = facts();
+    let a = D.active();
+    if (a && a.step !== 'end') {
+      const o = others();
+      const chill = !!(o.chill && o.chill.on);
+      const playtime = !!(o.together && o.together.playtime);
+      if (chill) D.stop('chill');
+      else if (f.wins.some((w) => fillsWork(w, f.sc))) D.stop('full-screen');
+      else if (playtime) D.stop('playtime');
+    }
+    if (D.active()) run(f);
+    a = D.active();
+    if (a && a.step === 'play' && S.kept) {
+      const k = S.kept;
+      S.kept = null;
+      click(f, k.x, k.y, k.shift);
+      a = D.active();
+    }
+    endSeen(f, a);
+    if (a && a.score !== S.score && a.game === 'harvest') {
+      S.score = a.score;
+      V.log(`stage: tagplay ${a.id} ink drop taken, ${a.score} ink`);
+    }
+    tell(f);
+    lease(f, a);
+    drawHud(f, a || (f.now < S.lineUntil ? { step: 'end' } : null));
+    drawDrops(f, a);
+  }
+
+  // ---- starting, stopping, the clicks ----
+
+  function start(game) {
+    if (!V) return;
+    const f = facts();
+    if (D.active()) { D.stop('menu'); V.route(); tick(); return; }
+    if (!up(f, RUNNER)) { V.log('stage: tagplay not started (Corvan is not up)'); return; }
+    const o = others();
+    if (o.chill && o.chill.on) { V.log('stage: tagplay not started (TimeOut is on)'); return; }
+    const together = root.BrambleTogether;
+    try { if (together && together.live && together.live.running()) together.live.toggle(f.now); } catch (e) { /* Playtime goes on */ }
+    const chasers = CHASERS.filter((id) => up(f, id) && !f.pets[id].grab);
+    if (!chasers.length) { V.log('stage: tagplay not started (no one to chase him)'); return; }
+    const id = D.start(chasers, { game });
+    if (!id) return;
+    Object.assign(S, { renewAt: null, renewN: 0, pending: {}, sentN: 0, score: 0, kept: null, lastClick: null, lineUntil: 0, line: '' });
+    V.log(`stage: tagplay ${id} starts${game === 'harvest' ? ' (Ink Harvest)' : ''}, ${chasers.join(' and ')} after Corvan`);
+    tick();
+    V.route();
+  }
+
+  // His surface: the window of his Chill report, else the floor when his
+  // feet are on the floor line.
+  function surfaceOf(f) {
+    const k = f.k;
+    if (k && k.chill && Array.isArray(k.chill.at) && fin(k.chill.at[0])) return k.chill.at[0];
+    const floor = f.sc && fin(f.sc.floor) ? f.sc.floor : 0;
+    if (k && box4(k.rect) && Math.abs(k.rect[2] - floor) <= ON_FLOOR * S.H) return 0;
+    return null;
+  }
+
+  function click(f, x, y, shift) {
+    const a = D.active();
+    if (!a) return;
+    const at = `stage: tagplay click ${Math.round(x)},${Math.round(y)}${shift ? ' shift' : ''}: `;
+    if (a.step === 'count') { S.kept = { x, y, shift }; D.input(); return; }
+    const p = pickZone(S.bands, x, y, f.wins);
+    if (!p) { D.input(); V.log(`${at}no band there`); return; }
+    const k = f.k;
+    const nx = k && box4(k.rect) ? cx(k.rect) : x;
+    const feet = k && box4(k.rect) ? k.rect[2] : null;
+    const q = ask(p.zone, p.x, shift, surfaceOf(f), nx, S.H, feet);
+    const c = { t: f.now, x: p.x, win: p.zone.win, own: q.own, move: q.move };
+    let gait = q.gait;
+    if (sprintOf(S.lastClick, c, S.H)) { gait = 'sprint'; S.lastClick = null; } else S.lastClick = q.own && q.move === 'walk' ? c : null;
+    const m = D.move({ ...q, gait });
+    if (m.why) {
+      V.log(`${at}refused (${m.why})`);
+      if (m.why === 'no-ink') miss(f, x, y);
+      return;
+    }
+    const win = p.zone.win === 0 ? 'floor' : p.zone.win;
+    V.log(`${at}${m.move}${m.gait !== 'walk' ? ` ${m.gait}` : ''} ${m.n} to ${win === 'floor' ? 'the floor' : `window ${win}`}`);
+    S.pending[m.n] = { x, y };
+    const keys = Object.keys(S.pending).map(Number).sort((i, j) => i - j);
+    while (keys.length > PENDING_MAX) delete S.pending[keys.shift()];
+    S.sentN = m.n;
+    V.call(RUNNER, 'tagMove', { n: m.n, move: m.move, win, x: p.x, y: p.zone.box[2], shift: !!shift, gait: m.gait });
+  }
+
+  function onDown(e) {
+    if (!V || !D || !D.active() || !e) return;
+    const f = facts();
+    if (!f.sc) return;
+    const t = e.target;
+    if (t && typeof t.closest === 'function' && t.closest('.bm-capsule')) return;
+    const x = e.clientX, y = f.sc.h - e.clientY;
+    if (!fin(x) || !fin(y)) return;
+    if (e.button === 2) { D.stop('right-click'); tick(); V.route(); return; }
+    if (e.button !== 0) return;
+    click(f, x, y, !!e.shiftKey);
+    tick();
+  }
+
+  function report(id, rep) {
+    if (!V || !D) return;
+    const f = facts();
+    const v = sanitizeReport(rep);
+    const changed = D.report(id, rep);
+    if (v && (changed || v[2] === 'failed') && v[2] !== 'breath') V.log(`stage: tagplay ${v[1]} ${v[2]}${v[3] ? ` move ${v[3]}` : ''}`);
+    if (changed && v[2] === 'refused' && v[3] === S.sentN && S.pending[v[3]]) miss(f, S.pending[v[3]].x, S.pending[v[3]].y);
+    tick();
+  }
+
+  const plays = root.BrambleStagePlays || (root.BrambleStagePlays = {});
+  plays.tag = Object.freeze({
+    view: Object.freeze({
+      reads: Object.freeze(['order', 'pet', 'last', 'now', 'plays']),
+      calls: Object.freeze(['tagplay', 'tagMove']),
+      posts: Object.freeze(['tag', 'tagzones']),
+      fields: Object.freeze(['lastTag']),
+      does: Object.freeze(['log', 'route']),
+    }),
+    start(view) {
+      V = view;
+      D = create(() => V.now(), () => Math.random());
+      const d = doc();
+      if (d && typeof d.addEventListener === 'function') d.addEventListener('pointerdown', onDown, true);
+      root.stageTagToggle = () => start('tag');
+      root.stageHarvestToggle = () => start('harvest');
+      root.stageTagItem = (id) => {
+        if (id !== RUNNER || !V) return null;
+        const f = facts();
+        const a = D.active();
+        const o = others();
+        const can = up(f, RUNNER) && !(o.chill && o.chill.on) && CHASERS.some((c) => up(f, c) && !f.pets[c].grab);
+        return { on: !!a && a.step !== 'end', can, ending: (!!a && a.step === 'end') || f.now < S.lineUntil, game: a ? a.game : null };
+      };
+    },
+    check: sanitizeReport,
+    tick,
+    report,
+    // A click over a chaser still in the round, or over a companion with no
+    // part, goes to the stage so the player can click the surface under it.
+    refusesPointer(id) {
+      const a = D && D.active();
+      if (!a || a.step === 'end' || id === RUNNER) return false;
+      return a.chasers.includes(id) || !PARTIES.includes(id) || !KIND_OF[id];
+    },
+    stopFor(id, why) {
+      const a = D && D.active();
+      if (!a || a.step === 'end' || !PARTIES.includes(id)) return;
+      D.stop(why || 'command');
+      tick();
+    },
+    endRound(why) {
+      const a = D && D.active();
+      if (!a || a.step === 'end') return;
+      D.stop(why);
+      tick();
+      if (V) V.route();
+    },
+    state: () => {
+      const a = D && D.active();
+      return { round: !!a, id: a ? a.id : null, game: a ? a.game : null, step: a ? a.step : null };
+    },
+  });
 })(typeof window !== 'undefined' ? window : globalThis);
