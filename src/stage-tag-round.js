@@ -596,8 +596,9 @@
       if (!o) continue;
       const text = JSON.stringify(o);
       if (text === p.lastTag) continue;
-      V.call(id, 'tagplay', o);
+      // Noted before the call: a page may answer within it.
       V.set(id, 'lastTag', text);
+      V.call(id, 'tagplay', o);
     }
   }
 
@@ -658,8 +659,13 @@
     S.closed = e.id;
   }
 
+  let ticking = false;
   function tick() {
-    if (!V) return;
+    if (!V || ticking) return;
+    ticking = true;
+    try { tickNow(); } finally { ticking = false; }
+  }
+  function tickNow() {
     const f = facts();
     let a = D.active();
     if (a && a.step !== 'end') {

@@ -144,11 +144,11 @@ const inlineConfig = (id) => /\bstartHero\(\{/.test(pageOf(id)) && !/from '\.\/c
 const LATER = {
   'hero-jolter': {
     words: [],
-    roles: ['branch', 'tagplay'],
+    roles: ['branch'],
   },
   'hero-corvan': {
     words: [],
-    roles: ['branch', 'tagplay', 'tagMove'],
+    roles: ['branch'],
   },
   'cat-toffee': {
     words: ['feed', 'water', 'follow', 'pounce', 'coat tuxedo', 'coat bw_photo', 'coat live'],

@@ -260,5 +260,5 @@ export const character = defineCharacter({
     life: jolterLife,
     clicks: (E) => clickReactions(E, { single: lively, triple: dizzy }),
   },
-  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }),
+  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, tag: 'chaser', tagName: 'Corvan' }),
 });
