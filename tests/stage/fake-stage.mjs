@@ -73,7 +73,7 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
 
   const shell = { invoke: (cmd, args) => { posts.push(JSON.parse(JSON.stringify(args))); return Promise.resolve(null); } };
   const rnd = seeded(seed);
-  const FakeMath = Object.create(Math, { random: { value: rnd } });
+  const FakeMath = Object.create(Math, { random: { value: rnd, writable: true } });
   const ctx = loadPage(scripts, {
     document, Date: FakeDate, JSON, Math: FakeMath, __SHELL__: shell, ...(store ? { localStorage: store } : {}),
     setTimeout: (f, ms) => timers.push({ f, at: clock.t + ms }),
