@@ -158,3 +158,27 @@ test('Play Tag from the menu: clicks move Corvan, Jolter hunts him with runs, th
   assert.equal(pages[K].hero.inRound, false);
   assert.deepEqual(st.sent('tag').at(-1), [0]);
 });
+
+test('a late end for a round that is over is answered done and leaves the round under way; a second hunt of one id is ignored', async () => {
+  const { st, ctx, pages, run } = await desk();
+  ctx.stageWindows([XTERM, OTHER]);
+  run(2000);
+  ctx.stageTagToggle();
+  run(4000);
+  ctx.stageTagToggle();
+  run(6000);
+  ctx.stageTagToggle();
+  assert.ok(st.logs().includes(`stage: tagplay 2 starts, ${J} after Corvan`), st.logs().filter((l) => l.includes('tagplay')).join('\n'));
+  run(7000);
+  const said = (id) => pages[id].posts.filter((p) => p[0] === 'tagplay').map((p) => p[1]);
+  const before = said(J).length;
+  for (const id of [J, K]) pages[id].win.tagOrder({ id: 1, role: id === J ? 'chaser' : 'runner', peer: id === J ? K : null, op: 'end', at: Date.now() });
+  pages[J].win.tagOrder({ id: 2, role: 'chaser', peer: K, op: 'hunt', at: Date.now() });
+  run(500);
+  assert.deepEqual(said(J).slice(before).filter((r) => r[1] === 1), [[1, 1, 'done', 0]]);
+  assert.ok(said(K).some((r) => r[1] === 1 && r[2] === 'done'));
+  assert.equal(pages[J].hero.inRound, true, 'the hunt of round 2 goes on');
+  assert.equal(pages[K].hero.inRound, true);
+  assert.ok(!said(J).slice(before).some((r) => r[1] === 2 && (r[2] === 'done' || r[2] === 'failed')));
+  assert.equal(pages[J].logs().filter((l) => l.includes('task: Play Tag: the hunt')).length >= 1, true);
+});
