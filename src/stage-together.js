@@ -196,6 +196,7 @@
     const full = Array.isArray(L.windows) && L.windows.some((w) => fillsWork(w, sc));
     const chill = others.chill || {};
     const chase = others.chase || {};
+    const tag = others.tag || {};
     return {
       now, pets, ready, keyAge, full, sc,
       held: pets.some((p) => p.grab),
@@ -203,6 +204,8 @@
       quiet: !!chill.quiet,
       chillLast: !!chill.on,
       chase: !!chase.running,
+      // A Play Tag round holds every other play; the chase link refuses them anyway.
+      tag: !!tag.round,
       lastChase: chase.last || null,
       mode: readTogether(store()),
     };
@@ -324,7 +327,7 @@
     if (!V) return;
     const f = facts();
     live.setCount(f.ready.length);
-    const busy = f.held || f.typing || f.chase || f.full || f.quiet;
+    const busy = f.held || f.typing || f.chase || f.full || f.quiet || f.tag;
     const ev = live.tick({ now: f.now, mode: f.mode, chill: chillNow() || f.chillLast, busy, rand: rnd });
     if (ev) V.log(`stage: play ${ev.event}${ev.quiet ? ' (quiet)' : ''}`);
     if (!busy) burstWait(f);
@@ -358,7 +361,7 @@
   function meetPlay() {
     if (!V) return;
     const f = facts();
-    const busy = f.held || f.typing || f.chase || f.full || f.quiet;
+    const busy = f.held || f.typing || f.chase || f.full || f.quiet || f.tag;
     const pets = f.ready.map((p) => ({ id: p.id, rect: p.rect }));
     const r = meetTick(T.meet, { now: f.now, mode: f.mode, chill: f.chillLast, busy, running: live.running(), pets, rand: rnd });
     T.meet = r.state;
