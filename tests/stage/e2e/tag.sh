@@ -10,10 +10,9 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
-# A mid-grey wallpaper under everything: Corvan's dark cloak and the menu's
-# frosted capsule both stand out on it.
-xterm -T wallpaper-grey -bg '#5f6b7a' -fullscreen -e sleep 100000 >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do wmctrl -r wallpaper-grey -b add,below 2>/dev/null && break; sleep 0.1; done
+# The compositor's own grey root: Corvan's dark cloak and the menu's
+# frosted capsule both stand out on it (a full-screen wallpaper window would
+# send the companions out of sight).
 
 wait_log "hero-corvan: .* started: screen" 40 || fail "Corvan did not start"
 wait_log "hero-jolter: .* started: screen" 40 || fail "Jolter did not start"
@@ -21,8 +20,12 @@ xterm -bg '#f4f1ea' -fg '#555555' -geometry 60x12+200+500 -title bramble-e2e-ter
 sleep 2
 TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
 [ -n "$TERM_ID" ] || fail "no xterm"
-# The round gives way to a window in front: the xterm is not focused yet.
-xdotool mousemove 1800 100
+# A second, small one made last holds the focus, so that a click reaching
+# the first would bring it to the front.
+xterm -bg '#f4f1ea' -fg '#555555' -geometry 20x4+1500+60 -title bramble-e2e-focus >/dev/null 2>&1 & pids+=($!)
+sleep 2
+FOCUS_ID=$(xdotool search --name bramble-e2e-focus | head -1)
+xdotool windowactivate --sync "$FOCUS_ID" 2>/dev/null || true
 sleep 1
 
 menus() { grep -c "stage: menu hero-corvan open" "$LOG" || true; }
@@ -30,26 +33,39 @@ capsule() { node "$HERE/capsule.mjs" "$OUT/$1.png" "$OUT/$2.png"; }
 # The centre of item i (from 0) of a capsule "x0 x1 y0 y1": 24 px items, 2 px apart, 2 px in.
 item() { set -- $1 "$2"; echo "$(( $1 + 2 + $5 * 26 + 12 )) $(( ($3 + $4) / 2 ))"; }
 
+# The capsule once it shows (it fades in; the renderer may be slow).
+# A second name: a capsule as wide as that one's is the old view still.
+capsule_up() { # shot-name [old box]
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    shot "$1"
+    if B=$(capsule menu-before "$1"); then
+      set -- "$1" "${2:-}" $B
+      if [ $(( $6 - $5 )) -ge 20 ] && { [ -z "$2" ] || [ "$(echo $2 | awk '{print $2 - $1}')" != $(( $4 - $3 )) ]; }; then
+        echo "$3 $4 $5 $6"; return 0
+      fi
+    fi
+    sleep 0.3
+  done
+  return 1
+}
 started=no
 for try in $(seq 1 12); do
   shot menu-before
-  C=$(node "$HERE/find.mjs" "$OUT/menu-before.png" c | grep "^c " || true)
+  C=$(node "$HERE/corvan-find.mjs" "$OUT/menu-before.png") || { sleep 1; continue; }
   set -- $C
-  [ "${2:-none}" != none ] || { sleep 1; continue; }
   had=$(menus)
-  xdotool mousemove "$2" "$3"; sleep 0.3; xdotool click 3
+  xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 3
   for _ in 1 2 3 4 5 6; do [ "$(menus)" -gt "$had" ] && break; sleep 0.25; done
-  [ "$(menus)" -gt "$had" ] || continue
-  sleep 0.4
-  shot menu-main
-  BOX=$(capsule menu-before menu-main) || { xdotool key Escape; continue; }
+  [ "$(menus)" -gt "$had" ] || { sleep 1; continue; }
+  # A right press again closes a menu that does not show.
+  BOX=$(capsule_up menu-main) || { xdotool click 3; sleep 1; continue; }
+  MAIN=$BOX
   set -- $BOX
-  n=$(( ($2 - $1 - 2) / 26 ))
+  n=$(( ($2 - $1 - 1 + 13) / 26 ))
   P=$(item "$BOX" $((n - 1)))
   xdotool mousemove ${P% *} ${P#* }; sleep 0.2; xdotool click 1
-  sleep 0.5
-  shot menu-more
-  BOX=$(capsule menu-before menu-more) || continue
+  sleep 0.3
+  BOX=$(capsule_up menu-more "$MAIN") || { xdotool click 3; sleep 1; continue; }
   P=$(item "$BOX" 1)
   xdotool mousemove ${P% *} ${P#* }; sleep 0.6
   shot menu-play-tag
@@ -69,9 +85,8 @@ wait_log "stage: tagplay 1 ready" 10 || fail "the pages did not say ready"
 sleep 3
 # Far along the floor from him: a move for Corvan, carried out by his page.
 shot before-click
-C=$(node "$HERE/find.mjs" "$OUT/before-click.png" c | grep "^c " || true)
-set -- $C
-X=1500; [ "${2:-0}" -lt 960 ] 2>/dev/null || X=400
+C=$(node "$HERE/corvan-find.mjs" "$OUT/before-click.png" || echo "960 0")
+X=1500; [ "${C%% *}" -lt 960 ] || X=400
 click_at $X 1060
 wait_log "hero-corvan: .* tagplay: move 1 runs" 8 || fail "Corvan did not run the first click's move"
 sleep 1.5
