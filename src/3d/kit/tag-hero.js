@@ -159,10 +159,12 @@ export function tagChaser(o = {}) {
   function* hunt(E) {
     const { hero, log } = E;
     const H = T.hunt;
+    // A run never plays on the spot: a look that waits stands in idle.
+    const pause = (s) => { if (hero.clip === 'run' || hero.clip === 'sprint') E.play('idle', 0.12); return E.wait(s); };
     for (;;) {
       const r = runnerRect(E);
       const his = r && surfaceOf(E, r);
-      if (!his || inAir(hero)) { yield* E.wait(0.3); continue; }
+      if (!his || inAir(hero)) { yield* pause(0.3); continue; }
       const cx = (r[0] + r[1]) / 2;
       const mine = hero.support.kind;
       const same = mine === his.kind && (mine === 'floor' || String(hero.support.id) === String(his.id));
@@ -171,7 +173,7 @@ export function tagChaser(o = {}) {
       T.seen = { x: cx, t, surface: his.kind === 'floor' ? 'floor' : his.id };
       if (same) {
         const d = Math.abs(cx - hero.pos.x);
-        if (d <= HUNT.NEAR * PX) { yield* E.wait(0.25); continue; }
+        if (d <= HUNT.NEAR * PX) { yield* pause(0.25); continue; }
         const away = !!prev && Math.abs(cx - hero.pos.x) > Math.abs(prev.x - hero.pos.x) + 0.1 * PX;
         const g = huntGait(H, { t, d: d / PX, away, hasRun: E.has('run') && !!hero.speed.run, hasSprint: E.has('sprint') });
         Object.assign(H, g.s);
@@ -194,12 +196,12 @@ export function tagChaser(o = {}) {
           return !inBreather && hero.clock < H.breatherEnd;
         };
         yield* leg(E, goal, `the hunt: after ${name} (${gait})`, { gait, scale, walkEnd: HUNT.WALK_END, stop, runOn: true });
-        if (Math.abs(hero.pos.x - from) < 2) { E.play('idle', 0.3); yield* E.wait(0.5); }
+        if (Math.abs(hero.pos.x - from) < 2) { E.play('idle', 0.3); yield* pause(0.5); }
         continue;
       }
       const across = onWin(hero) && his.kind === 'win' && E.travel && E.travel.flyTo;
       if (!across && t - (H.lastLeap ?? -Infinity) >= HUNT.LEAP_GAP && E.travel && E.travel.flyTo) {
-        if (!prev || prev.surface !== T.seen.surface || t - prev.t < 0.1 || t - prev.t > 0.6) { yield* E.wait(0.2); continue; }
+        if (!prev || prev.surface !== T.seen.surface || t - prev.t < 0.1 || t - prev.t > 0.6) { yield* pause(0.2); continue; }
         const v = (cx - prev.x) / (t - prev.t);
         const fb = floorBounds(hero.scr);
         const x = huntLeapTo({ from: hero.pos.x, cx, v, floor: his.kind === 'floor' ? fb : null, seg: his.kind === 'win' ? [his.seg.a, his.seg.b] : null });
@@ -224,16 +226,16 @@ export function tagChaser(o = {}) {
         const seg = E.curSeg();
         const x = seg ? (cx < hero.pos.x ? seg.a : seg.b) : hero.pos.x;
         yield* E.travel.down(`the hunt: down toward ${name}`, clamp(x, ...E.fb()));
-        if (onWin(hero)) yield* E.wait(1);
+        if (onWin(hero)) yield* pause(1);
         continue;
       }
       if (hero.support.kind === 'floor' && his.kind === 'win') {
         const up = E.pickUp(his.id, cx) || E.pickUp(undefined, cx);
         if (up && E.travel) { yield* E.travel.up(up, 'the hunt: up'); continue; }
-        yield* E.wait(1);
+        yield* pause(1);
         continue;
       }
-      yield* E.wait(0.3);
+      yield* pause(0.3);
     }
   }
   return {
