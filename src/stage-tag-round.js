@@ -466,7 +466,7 @@
   const S = {
     bands: [], area: null, renewAt: null, renewN: 0, held: false, pending: {}, sentN: 0, shown: 0,
     hud: null, hudText: '', lineUntil: 0, line: '', drops: {}, H: 0, score: 0, kept: null, lastClick: null,
-    ids: {}, roles: {}, closed: 0, lastStart: 0,
+    ids: {}, roles: {},
   };
 
   const doc = () => root.document || null;
@@ -648,15 +648,7 @@
     const lost = PARTIES.filter((id) => !up(f, id));
     if (f.H > 0) S.H = f.H;
     S.bands = zones(f.sc, f.wins, S.H);
-    const why = D.tick(bodies, grabbed, lost, { H: S.H, zones: S.bands, windows: f.wins });
-    if (why !== null) closedLog();
-    return why;
-  }
-
-  function closedLog() {
-    const e = D.lastEnded();
-    if (!e || e.id === S.closed) return;
-    S.closed = e.id;
+    return D.tick(bodies, grabbed, lost, { H: S.H, zones: S.bands, windows: f.wins });
   }
 
   let ticking = false;

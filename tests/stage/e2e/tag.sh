@@ -112,7 +112,8 @@ over=$(grep -c "stage: tagplay 1 over" "$LOG" || true)
 if [ "$over" = 0 ]; then
   click_at 1200 700 3
   wait_log "stage: tagplay 1 over" 5 || fail "a right click did not stop the round"
-  sleep 0.3
+  # The line stays 3 s; the slow renderer may take a while to show it.
+  sleep 1
   shot hud-end
 fi
 grep "stage: tagplay 1 over" "$LOG"
