@@ -110,6 +110,7 @@ function* leg(E, x, why, o) {
     const scale = want === 'walk' ? 1 : o.scale || 1;
     if (want !== clip) { E.play(want, 0.25, scale); clip = want; }
     if (E.action && typeof E.action.setEffectiveTimeScale === 'function' && want !== 'walk') E.action.setEffectiveTimeScale(scale);
+    if (o.frame) o.frame(clip, f);
     yield;
     if (o.stop && o.stop()) break;
     const nb = E.bounds();
@@ -307,7 +308,7 @@ export function tagChaser(o = {}) {
 // ---- the runner ----
 
 export function tagRunner(o = {}) {
-  const T = { high: 0, id: 0, on: false, lastN: 0, waiting: null, current: null, ending: false, overEnd: 0, breath: { v: 1, tired: false }, posted: 100, task: null, waitLogged: 0, life: null };
+  const T = { lastRun: null, high: 0, id: 0, on: false, lastN: 0, waiting: null, current: null, ending: false, overEnd: 0, breath: { v: 1, tired: false }, posted: 100, task: null, waitLogged: 0, life: null };
   const post = (E, state, n = 0) => E.reports.tag(T.id, state, n);
   const say = (E, m, state) => { if (m && !m.said) { m.said = state; post(E, state, m.n); } };
   function holdLife(E) {
@@ -326,9 +327,22 @@ export function tagRunner(o = {}) {
   function surface(hero) { return onWin(hero) ? hero.support.id : hero.support && hero.support.kind === 'floor' ? 'floor' : null; }
   function* walkTo(E, x, gait, why) {
     const { hero } = E;
+    // A run cut by a click behind him carries on forward a moment before he turns.
+    const r = T.lastRun;
+    if (r && hero.clock - r.t <= 0.15 && Math.sign(x - hero.pos.x) === -r.f) {
+      const b = E.bounds();
+      const end = hero.clock + RUN.TURN_S;
+      E.play('walk', 0.2);
+      while (hero.clock < end) {
+        yield;
+        hero.pos.x = clamp(hero.pos.x + r.f * (hero.speed.walk || 0.6 * PX) * hero.dt, b[0], b[1]);
+      }
+    }
+    T.lastRun = null;
     const sprint = gait === 'sprint' && !T.breath.tired;
     const g = gait === 'sprint' ? 'run' : gait;
-    yield* leg(E, x, why, { gait: g === 'run' && hero.speed.run ? 'run' : 'walk', scale: sprint ? RUN.SPRINT : 1, walkEnd: RUN.WALK_END });
+    const frame = (clip, f) => { T.lastRun = clip === 'walk' ? null : { f, t: hero.clock }; };
+    yield* leg(E, x, why, { gait: g === 'run' && hero.speed.run ? 'run' : 'walk', scale: sprint ? RUN.SPRINT : 1, walkEnd: RUN.WALK_END, frame });
   }
   function* moveTask(E, m) {
     const { hero, log } = E;
