@@ -3,8 +3,8 @@
 // of a move from the stage.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { huntGait, huntLeapTo, breathStep, checkMove, HUNT } from '../../src/3d/kit/tag-hero.js';
-import { PX } from '../../src/3d/kit/rules.js';
+import { huntGait, huntLeapTo, breathStep, checkMove, roundDrop, HUNT } from '../../src/3d/kit/tag-hero.js';
+import { PX, G } from '../../src/3d/kit/rules.js';
 
 const fresh = (start = 0) => ({ start, breatherEnd: 0, lastRest: start, burstEnd: 0, nextBurst: start + HUNT.BURST_GRACE });
 const look = (t, d, away = true) => ({ t, d, away, hasRun: true, hasSprint: true });
@@ -87,4 +87,22 @@ test('a move from the stage: a whole n, one of the five moves, a finite x, the f
   assert.equal(checkMove({ ...ok, gait: 'fly' }).gait, 'walk');
   assert.equal(checkMove({ ...ok, n: 0 }), null);
   assert.equal(checkMove(null), null);
+});
+
+test('jumping down in a round: a landing near the runner on the floor moves to the turning gap short of him, or he waits at the lip', () => {
+  const height = (G * PX) / 2; // a fall of 1 s
+  const gap = 2.5 * PX + 0.75 * PX * (1 + 1.5);
+  const cases = [
+    [{ lip: 500, land: 600, f: 1, height, cx: 1500, onFloor: true }, null, 'far from him'],
+    [{ lip: 500, land: 600, f: 1, height, cx: 700, onFloor: false }, null, 'he is up on a top'],
+    [{ lip: 500, land: 600, f: 1, height: 0, cx: 1000, onFloor: true }, { land: 1000 - (2.5 * PX + 0.75 * PX * 1.5) }, 'moved short of him'],
+    [{ lip: 500, land: 600, f: 1, height, cx: 700, onFloor: true }, { wait: true }, 'the spot is behind the lip'],
+  ];
+  for (const [o, want, why] of cases) {
+    const got = roundDrop(o);
+    if (want && want.land !== undefined) assert.ok(Math.abs(got.land - want.land) < 1e-9, `${why}: ${JSON.stringify(got)}`);
+    else assert.deepEqual(got, want, why);
+  }
+  const got = roundDrop({ lip: 500, land: 600, f: 1, height, cx: 1100, onFloor: true });
+  assert.ok(Math.abs(got.land - (1100 - gap)) < 1e-9, JSON.stringify(got));
 });

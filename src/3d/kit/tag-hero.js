@@ -2,7 +2,7 @@
 // own ways (legs, leaps, breathers and sprint bursts), and the runner who
 // carries out the moves the user's clicks make, with his gaits and breath.
 // Only inside a round do the heroes run. The stage alone judges a tag.
-import { PX, clamp, fin, floorBounds } from './rules.js';
+import { PX, G, clamp, fin, floorBounds } from './rules.js';
 
 export const TAG_MOVES = Object.freeze(['walk', 'step', 'drop', 'swap', 'fall']);
 export const TAG_GAITS = Object.freeze(['walk', 'run', 'sprint']);
@@ -73,6 +73,20 @@ export function huntLeapTo(o) {
   return null;
 }
 
+// Jumping down in a round: a landing nearer the runner on the floor than
+// the gap he needs to turn away moves to that gap short of him; when that
+// spot is hardly out from the lip, the chaser waits at the edge instead.
+// o: {lip, land, f (the jump's way), height (pt), cx, onFloor}.
+export function roundDrop(o) {
+  if (!o.onFloor) return null;
+  const fallT = Math.sqrt((2 * Math.max(0, o.height)) / (G * PX));
+  const gap = HUNT.LAND_OFF * PX + HUNT.RUNNER_H * PX * (fallT + HUNT.REACT);
+  if (Math.abs(o.land - o.cx) >= gap) return null;
+  const land = o.cx + Math.sign(o.lip - o.cx || -o.f) * gap;
+  if ((land - o.lip) * o.f < 15) return { wait: true };
+  return { land };
+}
+
 // One frame of the runner's breath: 0 to 1, tired until it is back at 0.4.
 export function breathStep(b, mode, dt) {
   let v = b.v;
@@ -135,6 +149,7 @@ export function tagChaser(o = {}) {
   function clear(E) {
     T.id = 0; T.phase = 'none'; T.endHeard = false; T.hunt = null; T.seen = null;
     E.hero.inRound = false;
+    E.roundDrop = null;
     if (T.task && E.hero.task === T.task) E.run(E.life());
     T.task = null;
   }
@@ -227,7 +242,7 @@ export function tagChaser(o = {}) {
         const seg = E.curSeg();
         const x = seg ? (cx < hero.pos.x ? seg.a : seg.b) : hero.pos.x;
         yield* E.travel.down(`the hunt: down toward ${name}`, clamp(x, ...E.fb()));
-        if (onWin(hero)) yield* pause(1);
+        if (onWin(hero)) yield* pause(0.1);
         continue;
       }
       if (hero.support.kind === 'floor' && his.kind === 'win') {
@@ -292,6 +307,11 @@ export function tagChaser(o = {}) {
         T.phase = 'hunting';
         T.hunt = { start: hero.clock, breatherEnd: 0, lastRest: hero.clock, burstEnd: 0, nextBurst: hero.clock + HUNT.BURST_GRACE, lastLeap: -Infinity };
         T.task = hunt(E);
+        E.roundDrop = (p) => {
+          const r = runnerRect(E);
+          if (!r) return null;
+          return roundDrop({ lip: p.lip, land: p.land, f: p.f, height: hero.pos.y - hero.scr.floor, cx: (r[0] + r[1]) / 2, onFloor: Math.abs(r[2] - hero.scr.floor) <= PX });
+        };
         E.run(T.task, 'Play Tag: the hunt');
         return;
       }
