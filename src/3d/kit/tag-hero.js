@@ -224,7 +224,9 @@ export function tagChaser(o = {}) {
         if (x !== null) {
           H.lastLeap = t;
           log(`the hunt: power leap to ${his.kind === 'floor' ? 'the floor' : `window ${his.id}`} x ${Math.round(x)} (${name} x ${Math.round(cx)}, pace ${Math.round(v)} pt/s)`);
-          yield* E.travel.flyTo(his.kind === 'floor' ? { kind: 'floor', x, y: hero.scr.floor } : { kind: 'win', id: his.id, x, y: his.seg.top }, 'the hunt: leap');
+          const to = his.kind === 'floor' ? { kind: 'floor', x, y: hero.scr.floor, shared: true } : { kind: 'win', id: his.id, x, y: his.seg.top, shared: true };
+          // His power leap where he has one, else his jump.
+          yield* (E.leap ? E.leap(to) : E.travel.flyTo(to, 'the hunt: leap'));
           continue;
         }
       }

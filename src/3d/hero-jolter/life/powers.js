@@ -106,7 +106,8 @@ export function installPowers(E) {
   // The landing spot made clear: the spot or null.
   function clearSpot(target, what) {
     const { apart } = E;
-    if (!apart) return target;
+    // A shared landing (a Play Tag hunt leap) keeps its spot.
+    if (!apart || target.shared) return target;
     const seg = target.kind === 'win' ? hero.segs.find((s) => s.id === target.id && target.x >= s.a && target.x <= s.b) : null;
     const r = seg ? [seg.a + 0.45 * PX, seg.b - 0.45 * PX] : E.fb();
     const y = target.kind === 'win' ? target.y : hero.scr.floor;
