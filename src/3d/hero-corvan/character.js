@@ -306,6 +306,6 @@ export const character = defineCharacter({
   },
   frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],
   // He chases only as the owner of his card.
-  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', swapFar: DOORSTEP.swap.far, looks: { 'corvan-card': 'card', 'toffee-bowl': 'bowl' }, chaserOnly: (o) => o.object === 'corvan-card' }),
+  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', swapFar: DOORSTEP.swap.far, looks: { 'corvan-card': 'card', 'toffee-bowl': 'bowl' }, chaserOnly: (o) => o.object === 'corvan-card', tag: 'runner', tagName: 'Corvan' }),
   afterReady,
 });

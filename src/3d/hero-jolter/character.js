@@ -260,5 +260,5 @@ export const character = defineCharacter({
     life: jolterLife,
     clicks: (E) => clickReactions(E, { single: lively, triple: dizzy }),
   },
-  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, zap: true, noZapWith: ['jolter-spark'], looks: { 'jolter-ball': 'ball', 'jolter-spark': 'orb' } }),
+  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, zap: true, noZapWith: ['jolter-spark'], looks: { 'jolter-ball': 'ball', 'jolter-spark': 'orb' }, tag: 'chaser', tagName: 'Corvan' }),
 });

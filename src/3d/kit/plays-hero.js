@@ -5,6 +5,7 @@
 // "failed", never with silence.
 import { PX, LIFE_YAW, clamp, fin } from './rules.js';
 import { NO_PAUSE, pauseUntil, chillPaused, endPause, pauseStartLine, pauseEndLine } from '../lib/chill-pause.js';
+import { tagChaser, tagRunner } from './tag-hero.js';
 
 export const PLANK_ID = 900000001;
 const MAX_WAYS = 64;
@@ -686,6 +687,8 @@ export function heroChase(o) {
         default:
       }
     },
+    // A Play Tag round takes over: the chase under way is dropped.
+    abort(E, why) { if (C.phase !== 'none') drop(E, why, true); },
     get phase() { return C.phase; },
     get inHand() { return C.inHand; },
     looks: o.looks || null,
@@ -826,13 +829,22 @@ export function glanceWords() {
 }
 
 // A hero's whole plays: o {w, reach, atStep, throttle, px, inPx, how ('door'
-// or a zip along the floor) and holdWords (the quiet), chaserOnly}.
+// or a zip along the floor) and holdWords (the quiet), chaserOnly, tag (his
+// part in Play Tag: 'chaser' or 'runner'; tagName the runner's name)}.
 export function heroPlays(o) {
   const chill = heroChill(o);
-  return {
+  const chase = heroChase({ ...o, chill });
+  const plays = {
     chill,
-    chase: heroChase({ ...o, chill }),
+    chase,
     quiet: { words: quietWords(o) },
     words: glanceWords(),
   };
+  if (o.tag === 'chaser' || o.tag === 'runner') {
+    const part = o.tag === 'chaser' ? tagChaser({ chill, name: o.tagName }) : tagRunner({ chill, name: o.tagName });
+    const withChase = (fn) => (v, E) => { E.dropChase = (why) => chase.abort(E, why); return fn(v, E); };
+    plays.tag = { order: withChase(part.order), step: part.step, part };
+    if (part.move) plays.tag.move = part.move;
+  }
+  return plays;
 }

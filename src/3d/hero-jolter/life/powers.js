@@ -125,7 +125,8 @@ export function installPowers(E) {
   // The landing spot made clear: the spot or null.
   function clearSpot(target, what) {
     const { apart } = E;
-    if (!apart) return target;
+    // A shared landing (a Play Tag hunt leap) keeps its spot.
+    if (!apart || target.shared) return target;
     const seg = target.kind === 'win' ? hero.segs.find((s) => s.id === target.id && target.x >= s.a && target.x <= s.b) : null;
     const r = seg ? [seg.a + 0.45 * PX, seg.b - 0.45 * PX] : E.fb();
     const y = target.kind === 'win' ? target.y : hero.scr.floor;
@@ -230,8 +231,11 @@ export function installPowers(E) {
     const p = comeDownPlan({ seg, x: hero.pos.x, toward, toeReach: byFace(M().toeReach, hero.face), height: hero.pos.y - hero.scr.floor, fb: E.fb(), random: E.random });
     yield* E.goTo(p.lip, 'walk', `to the edge to come down (${why})`, [seg.a + 0.1 * PX + 1, seg.b - 0.1 * PX - 1]);
     yield* E.turnTo(p.f);
+    // In a Play Tag round the landing keeps off the runner (E.roundDrop).
+    const adj = E.roundDrop ? E.roundDrop(p) : null;
+    if (adj && adj.wait) { yield* E.wait(0.5); return false; }
     if (E.has('look_down')) yield* E.once('look_down');
-    return yield* E.jump({ kind: 'floor', x: p.land, y: hero.scr.floor }, why);
+    return yield* E.jump({ kind: 'floor', x: adj && fin(adj.land) ? adj.land : p.land, y: hero.scr.floor }, why);
   };
 
   E.pickLeap = () => pickLeap(hero.segs, E.curSeg(), E.fb(), E.random);
