@@ -131,18 +131,23 @@ test('Play Tag from the menu: clicks move Corvan, Jolter hunts him with runs, th
   const span = w ? [w.x0 + 80, w.x1 - 80] : x0 < 1100 ? [60, 290] : [1810, 1900];
   const goal = Math.abs(span[0] - x0) > Math.abs(span[1] - x0) ? span[0] : span[1];
   press(goal, w ? w.top + 30 : 60);
-  run(4000);
+  // A run the length of a top takes him several seconds.
+  for (let t = 0; t < 12000 && Math.abs(pages[K].hero.pos.x - goal) >= 30; t += 500) run(500);
   assert.ok(said(K).includes('walk'), `${said(K)}\n${pages[K].logs().slice(-6).join('\n')}`);
   assert.ok(Math.abs(pages[K].hero.pos.x - goal) < 30, `Corvan at ${pages[K].hero.pos.x}, asked ${goal}`);
   assert.ok(pages[K].logs().some((l) => /walk: to x \d+ on .* \(tagplay: move 1\)/.test(l)));
   assert.ok(said(J).includes('ready'), `${said(J)}\n${pages[J].logs().slice(-6).join('\n')}`);
   assert.ok(pages[J].logs().some((l) => l.includes('Play Tag: the hunt')), pages[J].logs().slice(-8).join('\n'));
-  // A Shadow Step up onto the xterm, one ink.
-  press(700, XTERM.top + 30);
-  run(5000);
-  assert.ok(said(K).includes('step') || said(K).includes('refused'), said(K).join(','));
+  // A Shadow Step up onto the xterm, one ink, unless Jolter has tagged him
+  // on his run already.
+  const overNow = () => st.logs().find((l) => l.startsWith('stage: tagplay 1 over'));
+  let over = overNow();
+  if (!over) {
+    press(700, XTERM.top + 30);
+    run(5000);
+    assert.ok(said(K).includes('step') || said(K).includes('refused') || overNow(), said(K).join(','));
+  }
   // Keep clicking until the round ends (a tag or the user stops it).
-  let over = null;
   for (let i = 0; i < 60 && !over; i++) {
     press(i % 2 ? 300 : 1600, 60);
     run(2000);
@@ -169,7 +174,8 @@ test('a late end for a round that is over is answered done and leaves the round 
   run(6000);
   ctx.stageTagToggle();
   assert.ok(st.logs().includes(`stage: tagplay 2 starts, ${J} after Corvan`), st.logs().filter((l) => l.includes('tagplay')).join('\n'));
-  run(7000);
+  // Past the count-down, and before a hunt from a seat beside him can tag.
+  run(4000);
   const said = (id) => pages[id].posts.filter((p) => p[0] === 'tagplay').map((p) => p[1]);
   const before = said(J).length;
   for (const id of [J, K]) pages[id].win.tagOrder({ id: 1, role: id === J ? 'chaser' : 'runner', peer: id === J ? K : null, op: 'end', at: Date.now() });
