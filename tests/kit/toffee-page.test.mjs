@@ -25,7 +25,8 @@ async function toffee({ screen = true, seed = 4 } = {}) {
   c.win.catIdle(0);
   c.run(200);
   c.E = c.api.engine;
-  c.hold = () => c.E.run(still(), 'test');
+  // held standing: her life may have left her sitting or lying
+  c.hold = () => { c.E.run(still(), 'test'); Object.assign(c.hero, { pose: 'stand', lieBelly: false }); };
   return c;
 }
 // Puts her standing on a window (her support changes only by her moves; the
@@ -57,7 +58,8 @@ test('her start: ready once, 2.5 s after ready without a screen, 0.4 across the 
   const rects = c.posts.filter((p) => p[0] === 'rect').slice(n);
   assert.ok(rects.length >= 9 && rects.length <= 11, `${rects.length} rects in 1 s`);
   const [x0, x1, y0, y1] = rects.at(-1)[1];
-  assert.ok(x0 < c.hero.pos.x && x1 > c.hero.pos.x && y0 < 5 && y1 > 90 && y1 < 140, rects.at(-1)[1].join());
+  // standing, sitting or lying, the box holds her
+  assert.ok(x0 < c.hero.pos.x && x1 > c.hero.pos.x && y0 < 5 && y1 > 55 && y1 < 140, rects.at(-1)[1].join());
 });
 
 test('the clip player refuses without putting anything in a clip\'s place, logs a missing clip, retimes a loop and restarts a one-shot', async () => {
