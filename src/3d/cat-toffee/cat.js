@@ -334,7 +334,7 @@ export function catBody(E) {
     cat.rect = [Math.min(...xs) - 0.12 * CAT_PX, Math.max(...xs) + 0.12 * CAT_PX, Math.min(...ys) - 0.05 * CAT_PX, Math.max(...ys) + 0.2 * CAT_PX];
   }
   // Her body's frame, after the engine's task step: her turn, the climb's
-  // hold on her body, the clips and her paw lock.
+  // hold on her body, the clips, her paw lock and the carried pose.
   E.stepBody = (dt) => {
     if (cat.turning) {
       const d = cat.yawTo - cat.yaw, m = TURN_RATE * cat.turnScale * dt;
@@ -350,10 +350,12 @@ export function catBody(E) {
     cat.ride.y *= k;
     E.placeHolder();
     E.stepFades(dt);
+    if (E.carryBack) E.carryBack();
     E.mixer.update(dt);
     holder.updateMatrixWorld(true);
     pawLock(dt);
     E.climb.afterFrame();
+    if (E.carryPose) E.carryPose(dt);
     holder.updateMatrixWorld(true);
     bodyBox();
   };
@@ -405,6 +407,7 @@ export function catBody(E) {
     log(`ground fix ${low.toFixed(2)}`);
     E.climb.setup();
     pawFloors();
+    if (E.carrySetup) E.carrySetup();
   };
 
   // ---- listeners ----

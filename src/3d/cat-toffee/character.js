@@ -1,11 +1,12 @@
 // Toffee, the cat: her page's settings and the traits she picks on the
 // engine. Her body, paw lock and start are cat.js; her planner and moves
 // climb.js and moves.js; her day life.js, her words words.js. Her page's
-// module script starts her on the engine.
+// module script starts her on the engine; carry.js is her pick-up.
 import { defineCharacter } from '../kit/character.js';
 import { catState, catBody, catBegin, LOOPS } from './cat.js';
 import { catLife } from './life.js';
 import { catWords, WORDS } from './words.js';
+import { catCarry } from './carry.js';
 
 export const character = defineCharacter({
   id: 'cat-toffee',
@@ -40,8 +41,9 @@ export const character = defineCharacter({
   startDelay: 2.5,
   afterReady: (api) => { if (api.hero.screenSeen) api.engine.begin(); },
   state: catState,
-  // Her own body (paw lock, no measured strides), start, life and words.
+  // Her own body (paw lock, no measured strides), start, life, words and
+  // pick-up in place of the heroes' drag.
   traits: {
-    body: catBody, begin: catBegin, life: catLife, pointer: null, words: catWords,
+    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: catWords,
   },
 });
