@@ -1,12 +1,14 @@
 // Toffee, the cat: her page's settings and the traits she picks on the
 // engine. Her body, paw lock and start are cat.js; her planner and moves
 // climb.js and moves.js; her day life.js, her words words.js. Her page's
-// module script starts her on the engine; carry.js is her pick-up.
+// module script starts her on the engine; carry.js is her pick-up, meal.js
+// her bowl.
 import { defineCharacter } from '../kit/character.js';
 import { catState, catBody, catBegin, LOOPS } from './cat.js';
 import { catLife } from './life.js';
 import { catWords, WORDS } from './words.js';
 import { catCarry } from './carry.js';
+import { catMeal } from './meal.js';
 
 export const character = defineCharacter({
   id: 'cat-toffee',
@@ -37,6 +39,8 @@ export const character = defineCharacter({
     d.position.set(0.4, 1, 0.8);
     scene.add(d);
   },
+  // Her bowl shows in her canvas.
+  drawBoxes: (E) => (E.bowlBoxes ? E.bowlBoxes() : []),
   // She starts 2.5 s after ready without a screen, at once when one came first.
   startDelay: 2.5,
   afterReady: (api) => { if (api.hero.screenSeen) api.engine.begin(); },
@@ -44,6 +48,6 @@ export const character = defineCharacter({
   // Her own body (paw lock, no measured strides), start, life, words and
   // pick-up in place of the heroes' drag.
   traits: {
-    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: catWords,
+    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catWords(E); },
   },
 });
