@@ -467,6 +467,8 @@ export function catBody(E) {
     };
     E.climb = installClimb(S);
     E.climb.runOk = () => cat.inRound;
+    // her coat is on before the first frame
+    if (E.dressBody) await E.dressBody(model);
     E.ready = true;
     return gltf;
   };

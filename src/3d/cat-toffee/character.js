@@ -2,13 +2,14 @@
 // engine. Her body, paw lock and start are cat.js; her planner and moves
 // climb.js and moves.js; her day life.js, her words words.js. Her page's
 // module script starts her on the engine; carry.js is her pick-up, meal.js
-// her bowl.
+// her bowl, fur.js her coat.
 import { defineCharacter } from '../kit/character.js';
 import { catState, catBody, catBegin, LOOPS } from './cat.js';
 import { catLife } from './life.js';
 import { catWords, WORDS } from './words.js';
 import { catCarry } from './carry.js';
 import { catMeal } from './meal.js';
+import { catCoat } from './fur.js';
 
 export const character = defineCharacter({
   id: 'cat-toffee',
@@ -48,6 +49,6 @@ export const character = defineCharacter({
   // Her own body (paw lock, no measured strides), start, life, words and
   // pick-up in place of the heroes' drag.
   traits: {
-    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catWords(E); },
+    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catCoat(E); catWords(E); },
   },
 });

@@ -137,6 +137,7 @@ export function catWords(E) {
       else log(`coat: no coats on this page`);
       return;
     }
+    if (key === 'hd') { if (E.hd) E.hd(args[0]); return; }
     if (key === 'glance') {
       const x = Number(args[0]), y = Number(args[1]);
       if (args.length < 2 || !fin(x) || !fin(y)) { log('glance: say glance x y'); return; }
