@@ -11,7 +11,8 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
-# Where her coat is in a screenshot (orange, toffee-find.mjs).
+# Where her coat is in a screenshot (its orange, toffee-find.mjs; the tuxedo's
+# white socks are not counted, so her feet read a little higher).
 where() { node "$HERE/toffee-find.mjs" "$OUT/$1.png" | grep "^t "; }
 
 nobody() { if grep -q "cat-toffee: .*model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
@@ -24,7 +25,7 @@ for _ in 1 2 3 4 5 6 7 8; do
   T=$(where floor) || true
   case "$T" in *bottom*) break ;; esac
 done
-case "$T" in *bottom\ 10[67]?*) echo "PASS Toffee on the floor: $T";; *) fail "Toffee not on the floor: $T";; esac
+case "$T" in *bottom\ 10[4-7]?*) echo "PASS Toffee on the floor: $T";; *) fail "Toffee not on the floor: $T";; esac
 
 xterm -geometry 80x20+700+650 -title bramble-e2e-term >/dev/null 2>&1 & XT=$!
 pids+=($XT)
@@ -45,7 +46,7 @@ wait_log "cat-toffee: .* jump: landed on the floor" 10 || fail "Toffee did not l
 sleep 1
 shot landed
 T=$(where landed) || true
-case "$T" in *bottom\ 10[67]?*) echo "PASS Toffee jumped down when the xterm closed: $T";; *) fail "Toffee not back on the floor: $T";; esac
+case "$T" in *bottom\ 10[4-7]?*) echo "PASS Toffee jumped down when the xterm closed: $T";; *) fail "Toffee not back on the floor: $T";; esac
 
 # A press held still on her coat picks her up; the pointer is not moved
 # meanwhile (wait_log would jiggle it), so the log is read plainly.
@@ -85,7 +86,7 @@ seen "pick up: shook off" 5 || fail "Toffee did not shake off the fall"
 sleep 1
 shot thrown
 T=$(where thrown) || true
-case "$T" in *bottom\ 10[67]?*) echo "PASS Toffee thrown, fell and righted herself on the floor: $T";; *) fail "Toffee not back on her feet on the floor: $T";; esac
+case "$T" in *bottom\ 10[4-7]?*) echo "PASS Toffee thrown, fell and righted herself on the floor: $T";; *) fail "Toffee not back on her feet on the floor: $T";; esac
 
 # Her menu's first icon is Feed: a right press on her opens the menu's
 # capsule over her.
