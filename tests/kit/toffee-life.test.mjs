@@ -148,8 +148,11 @@ test('the clip word plays a clip once, never a sleeping one; glance checks its n
   let n = c.say('clip Lie_belly_sleep');
   c.run(500);
   assert.deepEqual(since(c, n), ['command: clip Lie_belly_sleep', 'clip: no sleeping (the owner\'s rule)']);
-  n = c.say('clip Lie_side_loop_2_SLEEP');
-  assert.equal(since(c, n).at(-1), 'clip: no sleeping (the owner\'s rule)');
+  for (const name of ['Lie_side_loop_2_SLEEP', 'Lie_side_loop_2']) {
+    n = c.say(`clip ${name}`);
+    c.run(300);
+    assert.equal(since(c, n).at(-1), 'clip: no sleeping (the owner\'s rule)', name);
+  }
   n = c.say('clip Idle_3');
   c.run(300);
   assert.equal(hero.task.label, 'cmd clip');

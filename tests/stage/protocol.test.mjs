@@ -152,7 +152,7 @@ const LATER = {
     roles: ['branch', 'tagplay', 'tagMove'],
   },
   'cat-toffee': {
-    words: ['feed', 'water', 'follow', 'pounce', 'coat tuxedo', 'coat bw_photo', 'coat live'],
+    words: [],
     roles: ['branch', 'chill', 'chase', 'tagplay'],
   },
 };

@@ -4,6 +4,7 @@
 // a look and a short sit.
 import { CAT_PX } from './climb.js';
 import { BUSY } from './life.js';
+import { SKINS } from './fur.js';
 
 export const DEFER_MS = 10000;
 const fin = Number.isFinite;
@@ -99,7 +100,8 @@ export function catWords(E) {
     if (E.dropChase) E.dropChase();
     if (key === 'clip') {
       const n = args[0] || '';
-      if (/sleep/i.test(n)) { log('clip: no sleeping (the owner\'s rule)'); return; }
+      // the head-down lie shuts her eyes: it is a sleep too
+      if (/sleep/i.test(n) || n === 'Lie_side_loop_2') { log('clip: no sleeping (the owner\'s rule)'); return; }
       E.run((function* () { yield* E.toStand(); yield* E.once(n); })(), 'cmd clip');
       return;
     }
@@ -180,4 +182,4 @@ export function catWords(E) {
 }
 
 // Every word she takes, as the stage and the menu send it.
-export const WORDS = Object.freeze(Object.fromEntries(['coat', 'glance', 'toy', 'toy off', 'quiet', 'feed', 'water', 'pounce', 'follow', 'climb', 'jump', 'down', 'clip'].map((w) => [w, true])));
+export const WORDS = Object.freeze(Object.fromEntries([...SKINS.map((id) => `coat ${id}`), 'glance', 'toy', 'toy off', 'quiet', 'feed', 'water', 'pounce', 'follow', 'climb', 'jump', 'down', 'clip'].map((w) => [w, true])));
