@@ -273,3 +273,31 @@ test('the away life keeps her busy, never the same act within four, never trots 
   assert.ok(lines.includes('away: the user is back'), lines.join('\n'));
   assert.equal(hero.away.away, false);
 });
+
+test('her look: the weight by what she does, and the head turned toward the viewer at rest and toward a glance\'s point', async () => {
+  const { lookWeight } = await import('../../src/3d/cat-toffee/look.js');
+  const base = { moving: false, glancing: false, lying: false, away: false, target: null, air: false, crouch: false, clip: 'Idle_1' };
+  const cases = [
+    [{}, 1], [{ moving: true }, 0], [{ moving: true, glancing: true }, 0.8], [{ lying: true }, 0.7], [{ away: true }, 0.15],
+    [{ away: true, moving: true, glancing: true }, 0.8], [{ target: { x: 0 } }, 1], [{ moving: true, target: { x: 0 } }, 0.9],
+    [{ air: true, target: { x: 0 } }, 0], [{ crouch: true }, 0], [{ clip: 'Lick' }, 0], [{ clip: 'EatDrink_start' }, 0], [{ clip: 'Caress_sit' }, 0], [{ clip: 'JumpLand' }, 0],
+  ];
+  for (const [over, w] of cases) assert.equal(lookWeight({ ...base, ...over }), w, JSON.stringify(over));
+  const c = await toffee();
+  const { E, hero } = c;
+  c.hold();
+  E.play('Idle_1', 0);
+  E.look.awayAt = Infinity;
+  const V = () => new E.THREE.Vector3();
+  const noseX = () => E.look.fwd.head.clone().applyQuaternion(E.bones.head.getWorldQuaternion(new E.THREE.Quaternion())).x;
+  c.run(3000);
+  const toViewer = Math.abs(noseX());
+  assert.ok(E.look.w > 0.9 && Math.abs(E.look.head) > 0.05, `weight ${E.look.w}, head ${E.look.head}`);
+  // a glance far to her right turns the head that way
+  const hx = E.bones.head.getWorldPosition(V()).x;
+  c.win.catCommand(`glance ${Math.round(hx + 2000)} 500`);
+  c.run(800);
+  assert.ok(noseX() > toViewer - 1e-6 && noseX() > 0.2, `nose x ${noseX()} toward the glance`);
+  c.run(2000);
+  assert.equal(hero.glance, null, 'the glance expired');
+});

@@ -334,8 +334,8 @@ export function catBody(E) {
     cat.rect = [Math.min(...xs) - 0.12 * CAT_PX, Math.max(...xs) + 0.12 * CAT_PX, Math.min(...ys) - 0.05 * CAT_PX, Math.max(...ys) + 0.2 * CAT_PX];
   }
   // Her body's frame, after the engine's task step: her turn, the climb's
-  // hold on her body, the clips, her paw lock, the bowl and her neck over
-  // it, and the carried pose.
+  // hold on her body, the clips, her paw lock, the bowl, her look and her
+  // neck over the bowl, and the carried pose.
   E.stepBody = (dt) => {
     if (cat.turning) {
       const d = cat.yawTo - cat.yaw, m = TURN_RATE * cat.turnScale * dt;
@@ -353,11 +353,13 @@ export function catBody(E) {
     E.stepFades(dt);
     if (E.carryBack) E.carryBack();
     if (E.dipBack) E.dipBack();
+    if (E.lookBack) E.lookBack();
     E.mixer.update(dt);
     holder.updateMatrixWorld(true);
     pawLock(dt);
     E.climb.afterFrame();
     if (E.bowlStep) E.bowlStep(dt);
+    if (E.lookTurn) E.lookTurn(dt);
     if (E.dipLift) E.dipLift(dt);
     if (E.carryPose) E.carryPose(dt);
     holder.updateMatrixWorld(true);
@@ -412,6 +414,7 @@ export function catBody(E) {
     E.climb.setup();
     pawFloors();
     if (E.carrySetup) E.carrySetup();
+    if (E.lookSetup) E.lookSetup();
   };
 
   // ---- listeners ----

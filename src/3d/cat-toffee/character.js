@@ -10,6 +10,7 @@ import { catWords, WORDS } from './words.js';
 import { catCarry } from './carry.js';
 import { catMeal } from './meal.js';
 import { catCoat } from './fur.js';
+import { catLook } from './look.js';
 
 export const character = defineCharacter({
   id: 'cat-toffee',
@@ -49,6 +50,6 @@ export const character = defineCharacter({
   // Her own body (paw lock, no measured strides), start, life, words and
   // pick-up in place of the heroes' drag.
   traits: {
-    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catCoat(E); catWords(E); },
+    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catCoat(E); catLook(E); catWords(E); },
   },
 });
