@@ -151,7 +151,7 @@ const LATER = {
     roles: ['branch'],
   },
   'cat-toffee': {
-    words: ['feed', 'water', 'follow', 'pounce', 'coat tuxedo', 'coat bw_photo', 'coat live'],
+    words: [],
     roles: ['branch', 'chill', 'chase', 'tagplay'],
   },
 };
