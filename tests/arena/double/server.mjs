@@ -485,8 +485,8 @@ export async function startDouble(opts = {}) {
       case "resync":
       case "leave":
         if (!c.match) return lobbyError(c, "not_in_match");
-        c.match.inbox.push({ due: Math.max(c.lastIn, clock() + jitter()), c, m });
-        c.lastIn = c.match.inbox[c.match.inbox.length - 1].due;
+        c.lastIn = Math.max(c.lastIn, clock() + jitter());
+        inboxAdd(c.match.inbox, { due: c.lastIn, c, m });
         return;
       default:
         return;
@@ -549,10 +549,18 @@ export async function startDouble(opts = {}) {
     });
   });
 
+  // In order of arrival, and among equal times of receipt: the pump runs every millisecond, and
+  // sorting the inbox on each run was a good share of what a live bench's process allocated.
+  function inboxAdd(inbox, e) {
+    let i = inbox.length;
+    while (i > 0 && inbox[i - 1].due > e.due) i--;
+    inbox.splice(i, 0, e);
+  }
+
   function pump() {
     const now = clock();
-    for (const match of [...matches]) {
-      match.inbox.sort((a, b) => a.due - b.due);
+    // A match that ends here leaves the set; for-of over a set copes with that without a copy.
+    for (const match of matches) {
       while (match.inbox.length && match.inbox[0].due <= now && !match.over) onMatchMessage(match.inbox[0].c, match.inbox.shift().m);
       while (!match.over && now >= knobs.stallUntil && now >= match.start + (match.next + 1) * tickMs) closeTick(match);
     }
