@@ -15,7 +15,7 @@
 // the first match pays for code not yet optimised from the rest.
 //
 //   node bench/arena-live-soak.mjs [--seconds 180] [--mode relay] [--jitter 40] [--every-tick] [--warm 0]
-import { readFileSync } from "node:fs";
+import { openSync, readSync } from "node:fs";
 import { performance, PerformanceObserver } from "node:perf_hooks";
 import { startRig, scriptedSampler, realSim } from "../tests/arena/net/rig.mjs";
 
@@ -35,10 +35,26 @@ const EVERY_TICK = process.argv.includes("--every-tick");
 const everyTick = (round) => (seat) => (t) => ({ b: (Math.imul(t + 1, 2654435761) ^ Math.imul(seat + 7 * round, 40503)) >>> 27 });
 
 // How long the main thread has waited for a core so far, in ms (0 where there is no schedstat).
+// Read into one buffer: a new string and buffer on each of the thousands of reads were garbage
+// that fed the very collections measured here.
 const STAT = `/proc/self/task/${process.pid}/schedstat`;
+const statBuf = Buffer.alloc(96);
+let statFd = -1;
+try {
+  statFd = openSync(STAT, "r");
+} catch {
+  statFd = -1;
+}
 const waited = () => {
+  if (statFd < 0) return 0;
   try {
-    return Number(readFileSync(STAT, "latin1").split(" ")[1]) / 1e6;
+    const n = readSync(statFd, statBuf, 0, statBuf.length, 0);
+    // "<run ns> <wait ns> <slices>": the second field.
+    let i = 0;
+    while (i < n && statBuf[i] !== 32) i++;
+    let v = 0;
+    for (i++; i < n && statBuf[i] >= 48 && statBuf[i] <= 57; i++) v = v * 10 + (statBuf[i] - 48);
+    return v / 1e6;
   } catch {
     return 0;
   }

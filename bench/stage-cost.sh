@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the companions cost on a GPU-less desktop (Xvfb 1920x1080 + openbox +
 # xcompmgr, software GL): the whole program's process tree with Jolter and
-# Corvan out, each alone and both together, printed beside xsnow and
+# Corvan out, each alone and both together (Toffee out beside them), then
+# Toffee alone, printed beside xsnow and
 # xpenguins measured on the same desktop in the same run. Each row: the
 # tree's share of one core, its PSS at the end, the pictures the window
 # actually showed per second and the X server's share over the same time.
@@ -79,6 +80,10 @@ toggle "${corvan_keys[@]}"
 toggle "${jolter_keys[@]}"
 sleep 8
 measure "$prog" "bramble, Corvan alone" "$stage"
+# Corvan away too: Toffee is the one left out.
+toggle "${corvan_keys[@]}"
+sleep 8
+measure "$prog" "bramble, Toffee alone" "$stage"
 grep -c 'frame added' "$log" | sed 's/^/  frames added in the stage log: /'
 kill "$prog"; wait "$prog" 2>/dev/null || true
 

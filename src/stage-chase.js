@@ -296,11 +296,13 @@
     if (K.last && V.now() - K.last.at >= (MEMORY_MS[together()] || MEMORY_MS.sometimes)) K.last = null;
   }
 
-  function chaseNext(rnd, retry) {
+  // `only`, when given, keeps the pick to those companions (a meeting's pair).
+  function chaseNext(rnd, retry, only) {
     if (!V || D.active() || chillOn() || quietOn()) return null;
     forgetOld();
     const skip = retry && Array.isArray(retry.skip) ? retry.skip : [];
-    const pick = pickPair({ ready: readyIds(), last: K.last, chill: false, rnd: typeof rnd === 'function' ? rnd : Math.random, skip });
+    const ready = Array.isArray(only) ? readyIds().filter((id) => only.includes(id)) : readyIds();
+    const pick = pickPair({ ready, last: K.last, chill: false, rnd: typeof rnd === 'function' ? rnd : Math.random, skip });
     if (!pick) return null;
     const id = chaseStart(pick.chaser, pick.runner);
     if (!id) return null;
@@ -377,6 +379,10 @@
     chaseStart,
     chaseNext,
     stealNext,
-    state: () => { const a = D && D.active(); return a ? { running: true, ...a } : { running: false }; },
+    state: () => {
+      const a = D && D.active();
+      const last = K.last ? { pair: K.last.pair, gag: K.last.gag || null, at: K.last.at } : null;
+      return a ? { running: true, ...a, last } : { running: false, last };
+    },
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -227,7 +227,7 @@
   function makeLive() {
     const SVG = 'http://www.w3.org/2000/svg';
     const st = {
-      id: null, view: 'main', items: [], buttons: [], el: null, label: null, box: null, boxes: [],
+      id: null, view: 'main', items: [], buttons: [], el: null, label: null, box: null, boxes: [], log: null,
       h: 0, rect: null, screen: null, pos: null, size: null, pointer: null, movedAt: 0, timer: 0,
     };
 
@@ -368,9 +368,22 @@
       el.style.visibility = '';
       st.movedAt = Date.now();
       post('menubox', st.box);
+      logPlaces();
       requestAnimationFrame(() => requestAnimationFrame(() => {
         if (st.el === el) el.classList.add('in');
       }));
+    }
+
+    // Where each item sits, in the stage's log (logTo): its label and its
+    // centre in page points, so whoever reads the log can find an item
+    // without a look.
+    function logPlaces() {
+      const spots = st.buttons.map((b) => {
+        const x = Math.round(st.pos.left + b.offsetLeft + b.offsetWidth / 2);
+        const y = Math.round(st.h - (st.pos.top + b.offsetTop + b.offsetHeight / 2));
+        return `${b.getAttribute('aria-label')} ${x},${y}`;
+      });
+      if (st.log) st.log(`stage: menu ${st.id} ${st.view}: ${spots.join('; ')}`);
     }
 
     function moveTo(pos) {
@@ -407,6 +420,7 @@
       moveTo(pos);
       st.movedAt = Date.now();
       post('menumove', st.box);
+      logPlaces();
     }
 
     function close() {
@@ -526,6 +540,7 @@
 
     return {
       open, close, follow, pointer,
+      logTo(f) { st.log = typeof f === 'function' ? f : null; },
       get id() { return st.id; },
       get box() { return st.box ? st.box.slice() : null; },
       get boxes() { return st.boxes.map((b) => b.slice()); },

@@ -526,6 +526,7 @@
     else {
       let open = false;
       try {
+        if (typeof m.logTo === 'function') m.logTo(log);
         m.open(id, s.rect, last.screen);
         open = m.id === id;
       } catch (e) { open = false; }

@@ -19,7 +19,7 @@ ctest --test-dir "$asan" --output-on-failure -j4 -LE e2e -E '^build\.' || status
 # need the assets' build and minutes of their lives; the plain build runs them.
 # So does the flood of second starts: under this build its last start, after
 # a killed copy, sometimes ends as a second copy (not a sanitizer report).
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$asan" --output-on-failure -L e2e -E 'heroes|jolter|corvan|toffee|flood_start' || status=1
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$asan" --output-on-failure -L e2e -LE companions -E 'flood_start' || status=1
 
 tsan=build-tsan
 cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLE_SANITIZE=thread >/dev/null

@@ -31,6 +31,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+# The lock file's hash decides, not its date: a checkout or a copy changes
+# dates, and npm ci deletes node_modules before it fetches.
+stamp=node_modules/.bramble-lock-sha256
+want=$(sha256sum package-lock.json | cut -d' ' -f1)
+if [ ! -f "$stamp" ] && [ -f node_modules/.package-lock.json ] \
+   && ! [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  echo "$want" > "$stamp"
+fi
+if [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
   npm ci --no-audit --no-fund
+  echo "$want" > "$stamp"
 fi

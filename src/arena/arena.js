@@ -630,11 +630,8 @@ addEventListener("blur", () => {
   dropGrab();
 });
 
-function randomSeed() {
-  const a = new Uint32Array(1);
-  crypto.getRandomValues(a);
-  return a[0] & 0x7fffffff;
-}
+// Math.random, which a test run seeds, so its courses and bots are the same each run.
+const randomSeed = () => Math.floor(Math.random() * 0x80000000);
 
 function generatedConfig(seed, kit, id = "you") {
   return { mode: "perchrun", seed, course: null, players: [{ id, kit, team: 0 }] };

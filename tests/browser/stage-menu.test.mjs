@@ -17,6 +17,8 @@ after(async () => {
 });
 
 const posts = (page) => page.evaluate(() => __stub.calls.filter((c) => c.cmd === 'stage_post').map((c) => [c.args.name, c.args.v]));
+// What the menu gave the stage's log.
+const logged = (page) => page.evaluate(() => window.__menuLog || []);
 const items = (page) => page.evaluate(() => Array.from(document.querySelectorAll('.bm-capsule .bm-item')).map((b) => b.getAttribute('aria-label')));
 const openMenu = (page, id, rect = BODY, screen = SCREEN) =>
   page.evaluate(([i, r, s]) => BrambleMenu.live.open(i, r, s), [id, rect, screen]);
@@ -28,6 +30,7 @@ async function open(options) {
 
 test('open, a view change and a pick: menubox, the new box, then choose', async () => {
   const page = await open();
+  await page.evaluate(() => { window.__menuLog = []; BrambleMenu.live.logTo((l) => window.__menuLog.push(l)); });
   await openMenu(page, 'hero-jolter');
   assert.deepEqual(await items(page), ['Climb this window', 'Jump up', 'Jump down', 'Wave', 'Sit', 'More']);
   const cap = page.locator('.bm-capsule');
@@ -41,7 +44,20 @@ test('open, a view change and a pick: menubox, the new box, then choose', async 
   await page.waitForFunction(() => document.querySelector('.bm-capsule').classList.contains('in'));
   assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY', 'items never take tab focus');
 
+  // Each drawing logs where its items are, in page points.
+  const line = (await logged(page)).at(-1);
+  const spots = Object.fromEntries(line.replace(/^stage: menu hero-jolter main: /, '').split('; ').map((s) => {
+    const m = s.match(/^(.*) (\d+),(\d+)$/);
+    return [m[1], [Number(m[2]), Number(m[3])]];
+  }));
+  assert.deepEqual(Object.keys(spots), await items(page), line);
+  for (const [label, [x, y]] of Object.entries(spots)) {
+    const b = await page.locator(`[aria-label="${label}"]`).boundingBox();
+    assert.ok(Math.abs(b.x + b.width / 2 - x) <= 1 && Math.abs(600 - (b.y + b.height / 2) - y) <= 1, `${label} at ${x},${y}: ${JSON.stringify(b)}`);
+  }
+
   await page.click('[aria-label="More"]');
+  assert.match((await logged(page)).at(-1), /^stage: menu hero-jolter more: Back \d+,\d+; Dance /);
   assert.deepEqual(await items(page), ['Back', 'Dance', 'Play', 'Tennis practice', 'Stretch', 'Run up the screen edge',
     'Run along the top and drop', 'Go home', 'TimeOut', 'Open Bramble bar', 'Put Jolter away']);
   assert.equal((await posts(page)).length, 2, 'a view change posts a new box');

@@ -117,7 +117,19 @@ test('a doorway draws only into its role\'s box, cut at its ceiling; it goes 62 
   fx.frame(1 + 61 / 30, true, 2);
   assert.equal(live, 2);
   fx.frame(1 + 62 / 30 + 0.001, true, 2);
-  assert.deepEqual([live, fx.list.length], [0, 0]);
+  assert.deepEqual([live, fx.list.length], [2, 0]);
+  assert.deepEqual(d.canvases, null);
+  const kept = fx.pool[0];
+  assert.deepEqual(kept.map((c) => [c.width, c.height, c.style.display]), [[1, 1, 'none'], [1, 1, 'none']], 'hidden and shrunk');
+  // the next doorways take the kept pair first; past four kept pairs, canvases leave the page
+  const ds = [0, 1, 2, 3, 4].map((i) => fx.open(300 + 100 * i, 100, 120, 'B', 4, {}));
+  fx.frame(4.5, true, 2);
+  assert.equal(ds[4].canvases, kept);
+  assert.equal(kept[0].style.display, '');
+  assert.equal(live, 10);
+  for (const x of ds) fx.close(x, 4.5);
+  fx.frame(4.5 + 63 / 30, true, 2);
+  assert.deepEqual([live, fx.pool.length], [8, 4]);
 });
 
 test('the gather: 16 frames of smoke closing in and embers drawn inward, its canvases from a pool of 4', async () => {

@@ -117,3 +117,30 @@ test('on his page: juggle is always refused, Toffee takes no doors, no sparring 
   assert.ok(c.logs().includes('fun: shadow animal: a cat on the floor'));
   assert.deepEqual(c.logs().filter((l) => l.startsWith('error')), []);
 });
+
+test('the fun lane\'s cast and guard: from his loaded files at once, else from the kata file in the background, or passed over when it does not load', async () => {
+  const c = await startPage(character, { seed: 3 });
+  const E = c.api.engine;
+  const { funLane } = await import('../../src/3d/hero-corvan/fun-corvan.js');
+  const { loadGlb } = await import('../assets/helpers.mjs');
+  assert.ok(c.logs().includes('fun: clips: fun_cast, fun_guard'));
+  const drop = () => { for (const n of ['fun_cast', 'fun_guard', 'mocap_play_strange', 'mocap_kata_guard']) E.clips.delete(n); };
+  const load = E.loadCtx.load;
+  for (const [file, line] of [[null, 'fun: corvan-kata.glb not loaded: mocap_play_strange, mocap_kata_guard passed over'], ['corvan-kata.glb', 'fun: clips: fun_cast, fun_guard']]) {
+    drop();
+    let asked = null;
+    let give;
+    E.loadCtx.load = (f) => { asked = f; return new Promise((r) => { give = () => r(file && loadGlb('hero-corvan', file)); }); };
+    const before = c.logs().length;
+    const lane = funLane(E);
+    assert.equal(asked, 'corvan-kata.glb');
+    assert.ok(lane.state.loading, 'still loading: no moment yet');
+    assert.equal(c.logs().length, before, 'nothing said before it is in');
+    give();
+    for (let i = 0; i < 200 && lane.state.loading; i++) await new Promise((r) => setTimeout(r, 10));
+    assert.equal(lane.state.loading, null);
+    assert.ok(c.logs().includes(line), c.logs().slice(before).join('|'));
+    assert.equal(E.clips.has('fun_cast'), !!file);
+  }
+  E.loadCtx.load = load;
+});

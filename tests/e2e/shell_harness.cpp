@@ -11,15 +11,19 @@
 //       Math.random; with a page seed, checks a frame of it draws the same)
 //   bramble_shell_harness navigation            (a link, a form, a meta refresh and
 //       a script that lead to outside or file pages leave each window where it was)
-//   bramble_shell_harness show <label> <page> <seconds> [width height]
+//   bramble_shell_harness show <label> <page> <seconds> [width height [script]]
 //       opens a page of the program's own bundle with the real grants and
-//       commands, for a look or a screenshot, and ends after <seconds>
+//       commands, for a look or a screenshot, and ends after <seconds>; with
+//       a script file, it runs in the page once loaded, and each of the
+//       page's "report" calls prints one line "REPORT <json>" (benchmarks)
 //
 // Prints one "PASS name" or "FAIL name: why" line per check; exit code 0 when
 // all passed.
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -31,6 +35,7 @@
 #include "main/dispatch.h"
 #include "shell/bridge.h"
 #include "shell/command_args.h"
+#include "stage/stage_csp.h"
 
 extern const bramble::BundleTable bramble_test_bundle;
 
@@ -52,6 +57,18 @@ int main(int argc, char** argv) {
       {"nav-link", "nav.html?link"}, {"nav-form", "nav.html?form"}, {"nav-file", "nav.html?file"},
       {"nav-refresh", "refresh.html"}};
   for (const char* label : {"good", "tampered", "writer", "reader", "stage", "random"}) config.grants.push_back({label, "report", "test"});
+  std::string driver;
+  if (show && argc >= 8) {
+    std::ifstream in(argv[7]);
+    std::stringstream text;
+    text << in.rdbuf();
+    driver = text.str();
+    if (driver.empty()) {
+      std::fprintf(stderr, "FAIL no script in %s\n", argv[7]);
+      return 2;
+    }
+    config.grants.push_back({argv[2], "report", "test"});
+  }
   for (const auto& [label, page] : leavers) config.grants.push_back({label, "report", "test"});
 
   auto made = bramble::shell::make_gtk_shell(bramble::shell_options(config));
@@ -139,9 +156,21 @@ int main(int argc, char** argv) {
   if (show) {
     if (argc < 5) return 2;
     shell.register_command_handler([&](const bramble::shell::CommandCall& call) {
+      if (!driver.empty() && call.command == "report") {
+        std::printf("REPORT %s\n", call.args.dump().c_str());
+        std::fflush(stdout);
+        return CommandReply::resolve(nullptr);
+      }
       auto r = bramble::dispatch_command(app, call);
       return r ? *r : CommandReply::reject(bramble::shell::unknown_command_text(call.command));
     });
+    if (!driver.empty()) {
+      // The policy of the stage's web view, as a companion page has in its frame.
+      shell.on_resource_response(argv[2], [](std::string_view, bramble::shell::AssetResponse& r) { bramble::stage::stage_csp_hook(r); });
+      shell.on_page_load(argv[2], [&shell, &driver](bramble::shell::WindowId id, std::string_view) {
+        (void)shell.eval_in_window(id, driver);
+      });
+    }
     shell.register_setup_hook([&]() -> bramble::Status {
       bramble::shell::WebWindowSpec spec{argv[2], argv[3], argv[2]};
       if (argc >= 7) {

@@ -277,7 +277,9 @@ test('his walk and his one gait come from his own clips; a frame that throws is 
   assert.ok(hero.speed.walk > 5, `walk ${hero.speed.walk}`);
   const far = hero.pos.x < 960 ? 1800 : 100;
   api.run(api.goTo(far, 'walk', 'a test'));
-  run(1500);
+  // his turn and its settle first
+  assert.ok(until(c, () => hero.clip === 'walk', 4000));
+  run(500);
   const x = hero.pos.x;
   run(1000);
   const moved = Math.abs(hero.pos.x - x);
@@ -352,4 +354,62 @@ test('the doorways count the step\'s own frames: doorway A\'s frame is the step\
   assert.ok(until(c, () => c.hero.support?.kind === 'win' && !c.hero.stepNow), tail(c));
   assert.ok(frames > 40);
   assert.deepEqual([...new Set(off)], [0]);
+});
+
+test('the quiet: he burns away through a doorway where he stands, is placed beyond the side, and comes back through the arrival facing in', async () => {
+  const c = await corvan();
+  const { win, hero, posts } = c;
+  const x = hero.pos.x;
+  const n = hero.doors.list.length;
+  win.corvanCommand('quiet out right');
+  c.run(100);
+  const a = hero.doors.list[n];
+  assert.deepEqual([a.role, Math.round(a.x)], ['A', Math.round(x)]);
+  assert.equal(hero.mode, 'step', 'a press is ignored while he burns away');
+  assert.ok(hero.visible && hero.pos.x === x);
+  c.run(1000);
+  assert.ok(c.logs().includes('quiet: through a doorway'), tail(c));
+  assert.deepEqual(posts.filter((p) => p[0] === 'quiet').at(-1)[1], ['gone', 'right']);
+  assert.ok(hero.pos.x >= 1920 + 2 * PX - 1 && hero.pos.y === 48);
+  win.corvanCommand('wave');
+  c.run(100);
+  assert.ok(c.logs().includes('queued: wave (busy: quiet)'));
+
+  win.corvanCommand('quiet in right');
+  c.run(34);
+  const b = hero.doors.list.at(-1);
+  assert.equal(b.role, 'B');
+  assert.equal(hero.visible, false, 'hidden for the doorway\'s first frames');
+  assert.deepEqual(posts.filter((p) => p[0] === 'quiet').at(-1)[1], ['back', 'right']);
+  c.run(400);
+  assert.equal(hero.visible, true);
+  assert.equal(hero.face, -1, 'facing into the screen');
+  assert.ok(Math.abs(hero.pos.x - (1920 - PX)) < 2 * PX && Math.round(b.x) === Math.round(hero.pos.x));
+  c.run(600);
+  assert.ok(c.logs().includes('arrival: through a doorway at his spot'));
+  assert.deepEqual(errors(c.logs()), []);
+});
+
+test('the benchmark\'s word "perf load": idle, then three doorways, a gather and the double kept showing together, and one line of figures', async () => {
+  const c = await corvan();
+  const { hero } = c;
+  const E = c.api.engine;
+  const frame = hero.doors.frame;
+  c.win.corvanCommand('perf load 2');
+  c.run(2100);
+  const seen = [];
+  for (let i = 0; i < 50; i++) {
+    c.run(34);
+    seen.push([hero.doors.list.filter((d) => d.closeAt === undefined || hero.doors.frameOf(d, hero.clock) < 62).length, hero.power.list.length > 0, E.twin.boxes().length > 0]);
+  }
+  assert.ok(seen.every(([n, g, d]) => n >= 3 && g && d), JSON.stringify(seen));
+  c.run(1000);
+  const line = c.logs().find((l) => l.startsWith('perf load: idle '));
+  assert.match(line, /^perf load: idle p50 \d+\.\d\d p95 \d+\.\d\d ms \(\d+\); three doorways, a gather and the double p50 \d+\.\d\d p95 \d+\.\d\d ms \(\d+\); the doorways' drawing first half .* second half .*$/);
+  assert.equal(hero.doors.frame, frame, 'the doorways\' drawing is no longer timed');
+  assert.deepEqual(E.twin.boxes(), [], 'the double is gone');
+  c.win.corvanCommand('perf load x');
+  c.run(100);
+  assert.ok(c.logs().includes('perf load: 20 s in idle, then 20 s with three doorways, a gather and the double'), 'a number that is not one takes the default');
+  assert.deepEqual(errors(c.logs()), []);
 });

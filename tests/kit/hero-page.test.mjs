@@ -257,3 +257,27 @@ test('in a view of its own his page reads the pointer in the view and adds the v
   run(3000);
   assert.equal(hero.support.kind, 'floor');
 });
+
+test('a one-shot that ends while it still fades in leaves the mix when the next clip comes', async () => {
+  const j = await jolter({ seed: 23 });
+  const { win, run, api } = j;
+  win.jolterScreen({ w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920, seamL: 0, seamR: 0 });
+  win.jolterIdle(0);
+  run(500);
+  win.jolterCommand('idle 60');
+  run(100);
+  const E = api.engine;
+  // A fade longer than the clip: it holds its last frame partway in.
+  E.play('idle', 0);
+  run(100);
+  const len = E.clipLen('land_soft');
+  E.play('land_soft', len + 0.5);
+  run(Math.round(len * 1000) + 200);
+  const actions = () => [...E.clips.values()].map((c) => E.mixer.existingAction(c)).filter(Boolean);
+  const held = E.mixer.existingAction(E.clips.get('land_soft'));
+  assert.ok(!held.isRunning() && held.getEffectiveWeight() > 0.05 && held.getEffectiveWeight() < 1, `held at ${held.getEffectiveWeight()}`);
+  E.play('idle', 0.2);
+  run(400);
+  const others = actions().filter((a) => a !== E.action && a.isScheduled() && a.getEffectiveWeight() > 0);
+  assert.deepEqual(others.map((a) => a.getClip().name), [], 'only the clip that plays counts');
+});

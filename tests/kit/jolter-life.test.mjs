@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PX } from '../../src/3d/kit/rules.js';
 import { character } from '../../src/3d/hero-jolter/character.js';
-import { startPage } from './page-harness.mjs';
+import { startPage, renderer } from './page-harness.mjs';
 
 const LIB = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', '3d', 'lib');
 const SCREEN = { w: 1920, h: 1080, floor: 48, menu: 25, left: 0, right: 1920, seamL: 0, seamR: 0 };
@@ -77,6 +77,10 @@ test('a scripted life: a wall run, a dance he leads, a leap, a dash and a screen
   const perf = logs().filter((l) => l.startsWith('perf: ')).pop();
   assert.match(perf, /; dance: step p50 [\d.]+ p95 [\d.]+ ms, render p50 [\d.]+ p95 [\d.]+ ms \(\d+ frames\)/);
   assert.match(perf, /; edge run: step p50 /);
+  // His record of walks holds each logged walk with its reason.
+  const walks = win.__jolter.records.walks;
+  assert.equal(walks.length, logs().filter((l) => l.startsWith('walk: ')).length);
+  assert.ok(walks.length > 3 && walks.every((w) => w.why && !/NO REASON/.test(w.why)), JSON.stringify(walks.slice(0, 5)));
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
   assert.equal(hero.errors, 0);
 });
@@ -187,10 +191,30 @@ test('down from a top: over the edge, head first down the side, a push off onto 
   win.jolterCommand('down');
   let lowest = Infinity;
   let sawWall = false;
+  // In the flights over the lip and off the wall: no sole or toe inside the
+  // window's side below its top, and the body turns the short way round.
+  const E = p.api.engine;
+  const feet = ['L_Foot', 'L_ToeBase', 'R_Foot', 'R_ToeBase'];
+  let inside = 0;
+  let rolled = 0; // the shown long axis, from upright
+  let axisOnWall = null;
   for (let i = 0; i < 300; i++) {
     run(33);
     if (hero.mode === 'wall') { sawWall = true; lowest = Math.min(lowest, hero.pos.y); }
+    const c = hero.climbing;
+    if (c && hero.flight) {
+      const out = -c.f;
+      for (const n of feet) {
+        const q = E.wp(n);
+        if (q.y >= XTERM.bottom && q.y <= XTERM.top - 1) inside = Math.max(inside, out * (c.wallX - q.x));
+      }
+      rolled = Math.max(rolled, Math.abs(hero.axis));
+    }
+    if (c && !hero.flight && axisOnWall === null && hero.clip === 'jolter_down') axisOnWall = hero.axis;
   }
+  assert.ok(inside <= 0.5, `a foot ${inside.toFixed(1)} pt inside the window's side`);
+  assert.ok(rolled < 2.4, `turned to ${rolled.toFixed(2)} rad from upright: the short way round`);
+  assert.ok(Math.abs(axisOnWall) > 1, `head first on the wall: axis ${axisOnWall}`);
   const said = logs().slice(m);
   for (const l of ['down: over the edge', 'down: wall run', 'down: push off the wall']) assert.ok(said.includes(l), `${l}\n${said.join('\n')}`);
   assert.ok(sawWall && lowest < XTERM.top - PX, 'he ran down the side');
@@ -344,5 +368,169 @@ test('on a screen edge no sole or toe goes past the edge or above the ceiling', 
   }
   assert.deepEqual([...phases].sort(), ['ceiling', 'corner', 'corner2', 'down', 'up'], logs().filter((l) => l.startsWith('edge')).join('\n'));
   assert.ok(worst <= 0.5, `a foot ${worst.toFixed(1)} pt past the screen`);
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('on a screen edge his head turns toward the pointer near it, then a clicked point, at most 0.6 rad, and is put back after each drawn frame', async () => {
+  const p = await jolter(81);
+  const { win, hero, run, logs, api, fire } = p;
+  const E = api.engine;
+  win.jolterWindows([]);
+  run(300);
+  win.jolterCommand('edge left down');
+  let on = false;
+  for (let i = 0; i < 900 && !on; i++) { run(33); on = !!(hero.climbing && hero.climbing.phase === 'ceiling'); }
+  assert.ok(on, logs().slice(-10).join('\n'));
+  const L = win.__jolter.edgeLook;
+  // What the head is at render time, and the turn applied.
+  const seen = [];
+  const render0 = renderer.render;
+  renderer.render = () => { seen.push({ head: E.bones.Head.quaternion.clone(), w: L.w, turned: L.turned }); };
+  try {
+    const at = () => { const h = E.rig.headPoint(); return [h.x - 2 * PX, h.y - 1.2 * PX]; };
+    for (let i = 0; i < 30; i++) { win.jolterPointer(...at()); run(33); }
+    assert.ok(L.w > 0.99, `the weight eases in: ${L.w}`);
+    assert.ok(seen.some((s) => Math.abs(s.turned - 0.6) < 1e-6), 'the head turns toward the pointer, as far as 0.6 rad');
+    assert.ok(seen.every((s) => s.turned <= 0.6 + 1e-9), 'never more than 0.6 rad');
+    const drawn = seen[seen.length - 1].head;
+    assert.ok(drawn.angleTo(E.bones.Head.quaternion) > 1e-3, 'the turn is undone after the frame');
+    // The pointer goes quiet: the weight eases out at 3 per second.
+    run(2100);
+    const w0 = L.w;
+    run(100);
+    assert.ok(L.w < w0 || L.w === 0, `the weight eases out: ${w0} then ${L.w}`);
+    run(400);
+    assert.equal(L.w, 0);
+    // A click on him: he looks at the point clicked for 1.2 s.
+    const b = hero.click;
+    fire('mousedown', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2 - 30);
+    fire('mouseup', (b[0] + b[1]) / 2, (b[2] + b[3]) / 2 - 30);
+    run(400);
+    assert.ok(L.w > 0.9 && L.point, 'a click is looked at');
+    run(1200);
+    assert.ok(L.w < 0.5, 'and no longer after 1.2 s');
+  } finally {
+    renderer.render = render0;
+  }
+  run(15000);
+  assert.equal(L.w, 0);
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('the screen changes while he squares up to its edge: he walks back onto it and the run is refused', async () => {
+  const p = await jolter(91);
+  const { win, hero, run, logs } = p;
+  win.jolterWindows([]);
+  run(300);
+  win.jolterCommand('edge right');
+  let squared = false;
+  for (let i = 0; i < 600 && !squared; i++) { run(33); squared = hero.yawRate === 14 && hero.mode === 'life' && hero.pos.x > 1800; }
+  assert.ok(squared, logs().slice(-8).join('\n'));
+  const small = { ...SCREEN, w: 1600, right: 1600 };
+  win.jolterScreen(small);
+  run(8000);
+  const said = logs();
+  assert.ok(said.some((l) => /^walk: to x \d+ on the floor \(back onto the screen after it changed\)$/.test(l)), said.slice(-8).join('\n'));
+  assert.ok(said.includes('edge: the screen changed'));
+  assert.ok(hero.pos.x <= 1600 - (0.4501 * win.__jolter.m.S) / 2 + 1, `he stands on the screen: x ${hero.pos.x}`);
+  assert.equal(hero.climbing, null);
+  assert.deepEqual(said.filter((l) => l.startsWith('error')), []);
+});
+
+test('without the ledge clips he sits facing out on the edge itself, the seat lowered 0.17 H, and a cut puts it back', async () => {
+  const ch = { ...character, loadFiles: async (ctx, e) => { const m = await character.loadFiles(ctx, e); ctx.clips.delete('ledge_sit_enter'); ctx.clips.delete('ledge_sit'); return m; } };
+  const p = await startPage(ch, { seed: 101 });
+  const { win, hero, run, logs } = p;
+  win.jolterScreen(SCREEN);
+  win.jolterIdle(0);
+  win.jolterWindows([XTERM]);
+  run(500);
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  win.jolterCommand('idle 2');
+  run(2500);
+  win.jolterCommand('sit');
+  let low = Infinity;
+  for (let i = 0; i < 60; i++) { run(50); if (hero.seated) low = Math.min(low, hero.pos.y); }
+  assert.ok(hero.seated, logs().slice(-5).join('\n'));
+  near(low, XTERM.top - 0.17 * PX, 0.5, 'the seat is lowered onto the edge');
+  assert.equal(hero.yawTo, 0, 'facing out');
+  assert.ok(!logs().includes('seat: clip ledge_sit_enter'));
+  win.jolterCommand('dash');
+  run(50);
+  near(hero.pos.y, XTERM.top, 1e-6, 'a cut sit puts the seat back at once');
+  run(3000);
+  win.jolterCommand('sit');
+  run(16000);
+  assert.ok(!hero.seated);
+  near(hero.pos.y, hero.support.top, 1e-6, 'after the sit he stands on the top again');
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('a window that moves under a dance carries him and the dance\'s planted feet take hold again', async () => {
+  const p = await jolter(111);
+  const { win, hero, run, logs } = p;
+  const J = win.__jolter;
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  J.powerGap = 1e9;
+  win.jolterCommand('dance');
+  let on = false;
+  for (let i = 0; i < 200 && !on; i++) { run(33); on = !!(J.moves.move && !J.moves.move.free && hero.footLock && Object.keys(hero.footLock).length); }
+  assert.ok(on, logs().slice(-6).join('\n'));
+  const x0 = hero.pos.x;
+  win.jolterWindows([{ ...XTERM, x0: XTERM.x0 + 20, x1: XTERM.x1 + 20 }, OTHER]);
+  run(100);
+  assert.ok(J.moves.move, 'the dance goes on');
+  assert.ok(hero.footLock && Object.keys(hero.footLock).length > 0, 'the foot lock holds again');
+  near(hero.pos.x - x0, 20, 3, 'he rode the window');
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('back from away he stands up from his seat, notices the user and waves; after ten minutes or more he claps', async () => {
+  const p = await jolter(121);
+  const { win, hero, run, logs, api } = p;
+  win.jolterCommand('jump 7');
+  run(9000);
+  assert.equal(hero.support.id, 7);
+  const clips = [];
+  const play0 = api.engine.play;
+  api.engine.play = (name, ...rest) => { clips.push(name); return play0(name, ...rest); };
+  for (const [gone, last] of [[200, 'wave'], [700, 'move_clap']]) {
+    win.jolterIdle(gone);
+    run(100);
+    api.run(api.engine.sit());
+    for (let i = 0; i < 40 && !hero.seated; i++) run(50);
+    assert.ok(hero.seated, logs().slice(-5).join('\n'));
+    clips.length = 0;
+    win.jolterIdle(0);
+    run(6000);
+    assert.ok(logs().some((l) => /^user back after \d+ s$/.test(l)));
+    assert.ok(!hero.seated);
+    const greet = clips.filter((c) => ['ledge_sit_exit', 'notice', 'wave', 'move_clap'].includes(c));
+    assert.deepEqual(greet.slice(0, 3), ['ledge_sit_exit', 'notice', last], clips.join(' '));
+  }
+  assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
+});
+
+test('he never sits on the floor: a sit there is one of his one-shots, then idle', async () => {
+  const p = await jolter(131);
+  const { win, hero, run, logs, api } = p;
+  win.jolterWindows([]);
+  win.__jolter.powerGap = 1e9;
+  run(300);
+  const clips = [];
+  const play0 = api.engine.play;
+  api.engine.play = (name, ...rest) => { clips.push(name); return play0(name, ...rest); };
+  for (let k = 0; k < 12; k++) {
+    assert.equal(hero.support.kind, 'floor');
+    clips.length = 0;
+    api.run(api.engine.sit());
+    for (let i = 0; i < 60; i++) { run(50); assert.ok(!hero.seated, 'never seated on the floor'); }
+    assert.ok(['wave', 'look_up', 'curious', 'cheer'].includes(clips[0]), clips.join(' '));
+    assert.equal(clips[1], 'idle', clips.join(' '));
+  }
   assert.deepEqual(logs().filter((l) => l.startsWith('error')), []);
 });

@@ -6,9 +6,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { PX, G } from '../../src/3d/kit/rules.js';
-import { planFlight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX } from '../../src/3d/hero-jolter/life/flight.js';
+import { planFlight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX, guardShift, turnBy, rollFor } from '../../src/3d/hero-jolter/life/flight.js';
 import { pickClimb, climbPhase, cornerJump, cornerHop, edgeDue, edgePlan, edgeRunLine, dropSpot, wallSpeed, WALL, LIP, GATE_UP, GATE_DOWN, DROP_T } from '../../src/3d/hero-jolter/life/wall-plan.js';
 import { MOVE_SET, REST_W, pickMove, moveSpot, danceDeck, checkMeta, badRecord, plantedAt, kickBall, dancesOf } from '../../src/3d/hero-jolter/life/move-set.js';
+import { edgeLookPoint, easeLook } from '../../src/3d/hero-jolter/life/edge-look.js';
 import { measureJolter } from '../../src/3d/hero-jolter/life/measure.js';
 import { character } from '../../src/3d/hero-jolter/character.js';
 import { startPage, seeded } from './page-harness.mjs';
@@ -430,4 +431,45 @@ test('his own edge runs: due from 135 s, never right after another, not while he
     [{ hasWall: false }, false],
   ];
   for (const [o, want] of cases) assert.equal(edgeDue({ ...base, ...o }), want, JSON.stringify(o));
+});
+
+test('the look on a screen edge: the pointer heard within 2 s and 2.6 H of his head, else a click for 1.2 s; eased at 3 per second', () => {
+  const head = { x: 500, y: 900 };
+  const click = { x: 100, y: 200, until: 11.2 };
+  const cases = [
+    ['the pointer near and fresh', { clock: 10, pointer: { x: 500 + 2.6 * PX, y: 900, t: 8 }, click, head }, [500 + 2.6 * PX, 900, 0.8 * PX]],
+    ['the pointer too far: the click', { clock: 10, pointer: { x: 500 + 2.61 * PX, y: 900, t: 10 }, click, head }, [100, 200, 0.4 * PX]],
+    ['the pointer stale: the click', { clock: 10.1, pointer: { x: 510, y: 900, t: 8 }, click, head }, [100, 200, 0.4 * PX]],
+    ['the click over', { clock: 11.2, pointer: null, click, head }, null],
+    ['nothing', { clock: 1, pointer: null, click: null, head }, null],
+  ];
+  for (const [what, o, want] of cases) assert.deepEqual(edgeLookPoint(o), want, what);
+  near(easeLook(0, true, 0.1), 0.3, 1e-12, 'in');
+  near(easeLook(0.95, true, 0.1), 1, 1e-12, 'never past 1');
+  near(easeLook(0.2, false, 0.1), 0, 1e-12, 'never under 0');
+});
+
+test('a flight\'s guard moves him out by the worst sole or toe past its wall within its band, and down from its ceiling; rolls go the way asked', () => {
+  const pts = [{ x: 590, y: 300 }, { x: 610, y: 300 }, { x: 640, y: 200 }, { x: 620, y: 500 }];
+  const cases = [
+    ['outside on the right of x 600 within 250..400', { x: 600, out: 1, y0: 250, y1: 400 }, { dx: 10, dy: -0 }],
+    ['outside on the left: the worst counts', { x: 600, out: -1, y0: 150, y1: 400 }, { dx: -40, dy: -0 }],
+    ['a point at the band\'s top - 1 counts, above it not', { x: 600, out: -1, y0: 0, y1: 301 }, { dx: -40, dy: -0 }],
+    ['the band ends 1 under its top', { x: 600, out: -1, y0: 250, y1: 300.5 }, { dx: -0, dy: -0 }],
+    ['only a ceiling', { ceil: 450 }, { dx: 0, dy: -50 }],
+    ['nothing past', { x: 500, out: 1, ceil: 600 }, { dx: 0, dy: -0 }],
+  ];
+  for (const [what, g, want] of cases) {
+    const s = guardShift(pts, g);
+    assert.deepEqual([s.dx + 0, s.dy + 0], [want.dx + 0, want.dy + 0], what);
+  }
+  const P = Math.PI;
+  const turns = [
+    ['the shorter way', 0, 1.8, 0, 1.8], ['the shorter way back', 0, -1.8, 0, -1.8],
+    ['counter-clockwise asked', 0, -1.8, 1, 2 * P - 1.8], ['clockwise asked', 0, 1.8, -1, 1.8 - 2 * P],
+    ['from upside down, clockwise', P, 0, -1, -P], ['already there', 1, 1, 1, 0],
+  ];
+  for (const [what, a0, to, dir, want] of turns) near(turnBy(a0, to, dir), want, 1e-9, what);
+  near(rollFor(3, -3, 0.2), 6 - 2 * P, 1e-9, 'the roll nearest the one before');
+  near(rollFor(3, -3, 6), 6, 1e-9, 'a roll a whole turn round stays there');
 });

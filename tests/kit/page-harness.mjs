@@ -19,7 +19,13 @@ export function seeded(seed) {
   };
 }
 
-export function fakeWindow(id) {
+// A store like the web view's local one, shared by the pages.
+export function memoryStorage(init = {}) {
+  const m = new Map(Object.entries(init));
+  return { getItem: (k) => (m.has(k) ? m.get(k) : null), setItem: (k, v) => { m.set(k, String(v)); }, removeItem: (k) => { m.delete(k); }, map: m };
+}
+
+export function fakeWindow(id, { storage = null } = {}) {
   const clock = { ms: 0 };
   const timers = [];
   const frames = [];
@@ -34,6 +40,7 @@ export function fakeWindow(id) {
     setInterval: (f, ms) => { const t = { f: () => { t.at += ms; timers.push(t); f(); }, at: clock.ms + ms }; timers.push(t); return timers.length; },
     requestAnimationFrame: (f) => { frames.push(f); return frames.length; },
     __deskHost: { post: (name, v) => posts.push([name, v]) },
+    localStorage: storage,
     // The page's small json files come from the generated assets.
     async fetch(name) {
       let text = null;
@@ -67,8 +74,10 @@ export const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClea
 
 // Starts the character's page and waits for its ready post. The page loads
 // its own files by name, as on the stage.
-export async function startPage(character, { seed = 1 } = {}) {
-  const w = fakeWindow(character.id);
+// apart: the page's apart script is loaded first, as on the stage.
+export async function startPage(character, { seed = 1, apart = false, deps = {}, storage = null } = {}) {
+  const w = fakeWindow(character.id, { storage });
+  if (apart) new Function('window', fs.readFileSync(new URL('../../src/3d/lib/apart.js', import.meta.url), 'utf8'))(w.win);
   class Loader {
     setMeshoptDecoder() {}
     async loadAsync(file) {
@@ -81,7 +90,7 @@ export async function startPage(character, { seed = 1 } = {}) {
   const before = new Set(Object.keys(w.win));
   // A character with an engine of its own names it.
   const api = (character.engine || startHero)(character, {
-    THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed),
+    THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed), ...deps,
   });
   // Loading the models takes real time, longer on a busy machine: wait for
   // ready, and fail plainly if it never comes.

@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { PX } from '../../src/3d/kit/rules.js';
 import { defineCharacter } from '../../src/3d/kit/character.js';
-import { checkPlan, heroWays, heroPlays } from '../../src/3d/kit/plays-hero.js';
+import { checkPlan, heroWays, heroPlays, zapAim } from '../../src/3d/kit/plays-hero.js';
 import { character as jolter } from '../../src/3d/hero-jolter/character.js';
 import { startPage } from './page-harness.mjs';
 
@@ -14,8 +14,21 @@ const TOP = 48 + 3 * PX;
 const A = { id: 11, x0: 300, x1: 1100, top: TOP, bottom: 48, app: 'xterm' };
 const B = { id: 12, x0: 1300, x1: 1800, top: TOP + 40, bottom: 48, app: 'xterm' };
 
+// The characters' own plays options, for a page whose plays start afresh.
+const JOLTER_PLAYS = { w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, zap: true, noZapWith: ['jolter-spark'], looks: { 'jolter-ball': 'ball', 'jolter-spark': 'orb' } };
+const CORVAN_PLAYS = { w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', looks: { 'corvan-card': 'card', 'toffee-bowl': 'bowl' }, chaserOnly: (o) => o.object === 'corvan-card' };
+async function corvanPage(seed, apart = false) {
+  const { character: corvan } = await import('../../src/3d/hero-corvan/character.js');
+  const { DOORSTEP } = await import('../../src/3d/hero-corvan/powers-corvan.js');
+  const c = await startPage(defineCharacter({ ...corvan, plays: heroPlays({ ...CORVAN_PLAYS, swapFar: DOORSTEP.swap.far }) }), { seed, apart });
+  c.win.corvanScreen(SCREEN);
+  c.win.corvanIdle(0);
+  c.run(500);
+  return c;
+}
+
 async function page() {
-  const ch = defineCharacter({ ...jolter, plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }) });
+  const ch = defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) });
   const p = await startPage(ch, { seed: 5 });
   p.win.jolterScreen(SCREEN);
   p.win.jolterIdle(0);
@@ -182,6 +195,14 @@ test('Corvan\'s page: his seat by his own step, his x to a whole point, and a ch
   c.win.chaseOrder({ id: 2, role: 'chaser', peer: 'bluebird', op: 'invite', at: Date.now(), object: 'corvan-card' });
   c.run(200);
   assert.equal(c.posts.filter((x) => x[0] === 'chase').at(-1)[1][2], 'ready');
+  // A glance is the stage's, not the user's: no greeting skipped, nothing cut.
+  const task = c.hero.task;
+  c.hero.greetDue = true;
+  c.win.corvanCommand('glance 500 600');
+  assert.ok(c.logs().includes('glance: at 500,600'));
+  assert.equal(c.hero.greetDue, true);
+  assert.equal(c.hero.task, task);
+  c.hero.greetDue = false;
   // Out in the quiet he takes no glance.
   c.win.corvanCommand('quiet out right');
   c.run(100);
@@ -192,4 +213,202 @@ test('Corvan\'s page: his seat by his own step, his x to a whole point, and a ch
   assert.deepEqual(c.posts.filter((x) => x[0] === 'quiet').at(-1)[1], ['gone', 'right'], 'the glance left his way out running');
   assert.ok(c.hero.pos.x >= 1920 + 2 * PX - 1, `through a doorway, placed beyond the side at ${c.hero.pos.x}`);
   assert.ok(c.logs().includes('chase 2: dropped (quiet), failed'));
+});
+
+test('TimeOut on: his life goes back to his seat after a word and never dashes, makes room or runs an edge; TimeOut without a seat, he sits where he is', async () => {
+  const { win, hero, run, logs } = await page();
+  win.jolterWindows([A, B]);
+  run(300);
+  win.chillPlan({ on: true, mode: 'win', win: 11, x: 700, need: 0 });
+  run(8000);
+  assert.equal(hero.support.id, 11, logs().slice(-6).join('\n'));
+  assert.equal(hero.chillOn, true);
+  const from = logs().length;
+  win.jolterCommand('wave');
+  run(6000);
+  assert.equal(hero.support.id, 11);
+  assert.ok(hero.seated, `back on his seat after the wave: ${logs().slice(-4).join(' | ')}`);
+  run(60000);
+  const since = logs().slice(from);
+  for (const banned of ['auto power: dash', 'apart:', 'edge:']) assert.ok(!since.some((l) => l.startsWith(banned)), `${banned} under TimeOut`);
+  // A move he is asked for under TimeOut walks to no spot.
+  win.jolterCommand('stretch');
+  run(8000);
+  assert.ok(!logs().slice(from).some((l) => /^walk .*for a stretch|to the (end|middle) of the top/.test(l)), logs().slice(-6).join('\n'));
+  // TimeOut with no seat for him: sat down on the top he is on.
+  win.chillPlan({ on: true, mode: 'win', win: null, x: 0, need: 0 });
+  for (let i = 0; i < 40 && !hero.seated; i++) run(250);
+  assert.ok(hero.seated && hero.support.id === 11, `${hero.clip} ${hero.mode} ${hero.support.kind} ${hero.seated} ${logs().slice(-5).join('\n')}`);
+  win.chillPlan({ on: false });
+  run(3000);
+  assert.equal(hero.chillOn, false);
+  assert.ok(!hero.seated, 'off: up and back to his own life');
+});
+
+test('the stage\'s words are not the user\'s: a glance leaves a due greeting and his task alone, a quiet word waits while he is held', async () => {
+  const { win, hero, run, logs, last, fire, clock } = await page();
+  win.jolterCommand('idle 60');
+  run(200);
+  const task = hero.task;
+  hero.greetDue = true;
+  const cmdT = hero.lastCmdT;
+  win.jolterCommand('glance 400 500');
+  assert.ok(logs().includes('glance: at 400,500'));
+  assert.equal(hero.task, task, 'a glance is only a look');
+  assert.equal(hero.greetDue, true);
+  assert.equal(hero.lastCmdT, cmdT);
+  assert.ok(!logs().includes('greet skipped: the user picked a command'));
+  run(3000);
+  assert.equal(hero.greetDue, false, 'the greeting came');
+  // Held in the hand, "quiet out" waits for him to be let go and land.
+  const [x0, x1, y0, y1] = hero.click;
+  const cx = (x0 + x1) / 2;
+  const cy = (y0 + y1) / 2;
+  fire('mousedown', cx, cy);
+  for (let k = 1; k <= 5; k++) { clock.ms += 16; fire('mousemove', cx + 10 * k, cy + 30 * k); run(50); }
+  assert.equal(hero.mode, 'drag');
+  win.jolterCommand('quiet out left');
+  run(500);
+  assert.ok(logs().includes('quiet: after he lands (drag)'), logs().slice(-4).join('\n'));
+  assert.deepEqual(last('quiet'), []);
+  fire('mouseup', cx + 50, cy + 150);
+  run(12000);
+  assert.ok(logs().includes('quiet: out to the left (zip)'), logs().slice(-6).join('\n'));
+  assert.deepEqual(last('quiet').at(-1), ['gone', 'left']);
+});
+
+test('the zap\'s aim: within reach of his hand and clear of every window but his own', () => {
+  const hand = { x: 500, y: 300 };
+  const mk = (wins, own = 11) => ({ hero: { pos: { x: 480, y: 210 }, face: 1, support: { kind: 'win', id: own }, wins }, wp: () => hand });
+  const own = { id: 11, x0: 300, x1: 700, top: 320, bottom: 100 };
+  const wall = { id: 12, x0: 590, x1: 610, top: 400, bottom: 100 };
+  const cases = [
+    ['in reach, his own window behind the line', [own], [700, 250], true],
+    ['closer than 0.7 PX', [own], [550, 300], false],
+    ['beyond 320 points', [own], [830, 300], false],
+    ['another window in the way', [own, wall], [700, 250], false],
+    ['the window beside the line, not on it', [own, { ...wall, x0: 900, x1: 950 }], [700, 250], true],
+    ['no finite point', [own], [NaN, 250], false],
+  ];
+  for (const [name, wins, [x, y], ok] of cases) assert.equal(!!zapAim(mk(wins), x, y), ok, name);
+});
+
+test('his ball steal: the ball in his hand from the invite, the zap before near, an empty hand once she lifts off, back in hand after the end', async () => {
+  const ch = defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) });
+  const p = await startPage(ch, { seed: 5, apart: true });
+  const { win, hero, run, logs } = p;
+  const E = p.api.engine;
+  win.jolterScreen(SCREEN);
+  win.jolterIdle(0);
+  win.jolterWindows([A, B]);
+  win.jolterCommand('jump 11');
+  run(8000);
+  assert.equal(hero.support.id, 11);
+  const bird = () => [{ name: 'bluebird', rect: [hero.pos.x + 170, hero.pos.x + 230, TOP, TOP + 50], goal: null, since: 0, claimT: 0 }];
+  win.apartPeers(bird());
+  const states = () => p.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]);
+  const order = (op) => win.chaseOrder({ id: 7, role: 'chaser', peer: 'bluebird', op, at: Date.now(), object: 'jolter-ball' });
+  order('invite');
+  run(300);
+  assert.deepEqual(states(), ['ready']);
+  assert.deepEqual(E.stealShown, { object: 'jolter-ball', at: 'hand' });
+  order('go');
+  for (let i = 0; i < 80 && !states().includes('near'); i++) { win.apartPeers(bird()); run(100); }
+  assert.deepEqual(states(), ['ready', 'zap', 'near'], logs().slice(-8).join('\n'));
+  assert.ok(logs().some((l) => /^the chase: zap at x \d+ y \d+$/.test(l)));
+  order('leave');
+  run(500);
+  assert.equal(E.stealShown, null, 'she lifted off with it');
+  win.chaseOrder({ id: 7, role: 'chaser', peer: null, op: 'end', at: Date.now(), object: 'jolter-ball' });
+  run(300);
+  assert.deepEqual(E.stealShown, { object: 'jolter-ball', at: 'hand' }, 'back with its owner');
+  assert.equal(states().at(-1), 'done');
+  run(3500);
+  assert.equal(E.stealShown, null, 'put away after a while');
+});
+
+test('running from the cat, he zaps at her feet before his leap, and not again in the next chase\'s leave', async () => {
+  const { win, hero, run, logs, last } = await page();
+  win.jolterWindows([A, B]);
+  win.jolterCommand('jump 11');
+  run(8000);
+  assert.equal(hero.support.id, 11);
+  const chase = (id) => {
+    win.chaseOrder({ id, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+    run(3000);
+    hero.cat = { x: hero.pos.x - 200, y: hero.pos.y + 30, feet: hero.pos.y, t: hero.clock };
+    win.chaseOrder({ id, role: 'runner', peer: 'cat-toffee', op: 'leave', at: Date.now() });
+    for (let i = 0; i < 100 && !last('chase').some((c) => c[1] === id && c[2] === 'gone'); i++) run(100);
+    win.chaseOrder({ id, role: 'runner', peer: 'cat-toffee', op: 'end', at: Date.now() });
+    run(3000);
+    return last('chase').filter((c) => c[1] === id).map((c) => c[2]);
+  };
+  assert.deepEqual(chase(1), ['ready', 'zap', 'gone', 'done'], logs().slice(-8).join('\n'));
+  assert.equal(hero.support.id, 12);
+  assert.deepEqual(chase(2), ['ready', 'gone', 'done'], logs().slice(-8).join('\n'));
+  assert.deepEqual(chase(3), ['ready', 'zap', 'gone', 'done'], 'a leave without one before it zaps again');
+});
+
+test('Corvan steals her bowl: took and his parting zap as he steps away, the bowl at his feet over there, then back beside her to put it down', async () => {
+  const c = await corvanPage(7, true);
+  const E = c.api.engine;
+  const wide = { ...A, x0: 200, x1: 1150 };
+  c.win.corvanWindows([wide, B]);
+  c.win.corvanCommand('step up 11');
+  c.run(8000);
+  assert.equal(c.hero.support.id, 11, c.logs().slice(-6).join('\n'));
+  // A cooling top is no way of his until it has cooled.
+  c.hero.stepCool.set(12, { until: c.hero.clock + 30, key: `${B.x0},${B.x1},${B.top}` });
+  c.run(1100);
+  const ways = () => c.posts.filter((x) => x[0] === 'chill').at(-1)[1].ways.map((w) => w[0]);
+  assert.deepEqual(ways(), [11]);
+  c.hero.stepCool.clear();
+  c.run(1100);
+  assert.deepEqual(ways(), [11, 12]);
+  const cat = () => [{ name: 'cat-toffee', rect: [250, 330, TOP, TOP + 60], goal: null, since: 0, claimT: 0 }];
+  c.win.apartPeers(cat());
+  const states = () => c.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]);
+  const order = (op) => c.win.chaseOrder({ id: 3, role: 'runner', peer: 'cat-toffee', op, at: Date.now(), object: 'toffee-bowl' });
+  order('invite');
+  c.run(300);
+  assert.deepEqual(states(), ['ready'], c.logs().slice(-6).join('\n'));
+  order('leave');
+  let atFeet = false;
+  for (let i = 0; i < 300 && !states().includes('gave'); i++) {
+    c.win.apartPeers(cat());
+    c.run(100);
+    atFeet ||= !!(E.stealShown && E.stealShown.at === 'feet' && E.stealShown.object === 'toffee-bowl');
+  }
+  assert.deepEqual(states(), ['ready', 'took', 'zap', 'gone', 'gave'], c.logs().slice(-10).join('\n'));
+  assert.ok(atFeet, 'the bowl was drawn at his feet');
+  assert.equal(c.hero.support.id, 11, 'back on her top');
+  assert.ok(Math.abs(c.hero.pos.x - 290) <= 0.8 * PX + 40 + 70, `beside her at ${c.hero.pos.x}`);
+  assert.equal(E.stealShown, null, 'put down');
+  c.win.chaseOrder({ id: 3, role: 'runner', peer: null, op: 'end', at: Date.now(), object: 'toffee-bowl' });
+  c.run(300);
+  assert.equal(states().at(-1), 'done');
+});
+
+test('Corvan under TimeOut: a menu word pauses his seat and he stays where it took him; his sit asks for the seat again', async () => {
+  const c = await corvanPage(9);
+  c.win.corvanWindows([A]);
+  c.run(600);
+  c.win.chillPlan({ on: true, mode: 'win', win: 11, x: 655, need: 0 });
+  c.run(8000);
+  assert.equal(c.hero.support.id, 11, c.logs().slice(-6).join('\n'));
+  c.win.corvanCommand('step down');
+  assert.ok(c.logs().includes('chill: paused for Corvan by menu word step down (90 s)'));
+  assert.equal(c.hero.chillOn, false, 'paused, TimeOut keeps him from nothing');
+  c.run(30000);
+  assert.equal(c.hero.support.kind, 'floor', `the pause keeps him off his seat: ${c.logs().slice(-4).join(' | ')}`);
+  c.win.corvanCommand('sit');
+  assert.ok(c.logs().includes('chill: pause ended for Corvan (seat asked)'));
+  assert.equal(c.hero.chillOn, true);
+  for (let i = 0; i < 40 && c.hero.support.kind !== 'win'; i++) c.run(500);
+  assert.equal(c.hero.support.id, 11, 'back to his seat');
+  // A pause runs out by itself after 90 s.
+  c.win.corvanCommand('step down');
+  c.run(95000);
+  assert.ok(c.logs().includes('chill: pause ended for Corvan (timeout)'));
+  assert.equal(c.hero.support.id, 11, c.logs().slice(-5).join('\n'));
 });

@@ -25,14 +25,16 @@ async function toffee({ screen = true, seed = 4 } = {}) {
   c.win.catIdle(0);
   c.run(200);
   c.E = c.api.engine;
-  c.hold = () => c.E.run(still(), 'test');
+  // held standing: her life may have left her sitting or lying
+  c.hold = () => { c.E.run(still(), 'test'); Object.assign(c.hero, { pose: 'stand', lieBelly: false }); };
   return c;
 }
 // Puts her standing on a window (her support changes only by her moves; the
 // test sets the scene).
 function onWindow(c, w, x) {
   c.hold();
-  Object.assign(c.hero, { support: { kind: 'win', id: w.id, x0: w.x0, top: w.top }, pos: { x, y: w.top }, pose: 'stand', ride: { x: 0, y: 0 } });
+  // paws let go, or a walk still fading out would carry her back by its lock
+  Object.assign(c.hero, { support: { kind: 'win', id: w.id, x0: w.x0, top: w.top }, pos: { x, y: w.top }, pose: 'stand', ride: { x: 0, y: 0 }, pawDown: [false, false, false, false] });
   c.win.catWindows([w]);
   c.run(100);
 }
@@ -56,7 +58,8 @@ test('her start: ready once, 2.5 s after ready without a screen, 0.4 across the 
   const rects = c.posts.filter((p) => p[0] === 'rect').slice(n);
   assert.ok(rects.length >= 9 && rects.length <= 11, `${rects.length} rects in 1 s`);
   const [x0, x1, y0, y1] = rects.at(-1)[1];
-  assert.ok(x0 < c.hero.pos.x && x1 > c.hero.pos.x && y0 < 5 && y1 > 90 && y1 < 140, rects.at(-1)[1].join());
+  // standing, sitting or lying, the box holds her
+  assert.ok(x0 < c.hero.pos.x && x1 > c.hero.pos.x && y0 < 5 && y1 > 55 && y1 < 140, rects.at(-1)[1].join());
 });
 
 test('the clip player refuses without putting anything in a clip\'s place, logs a missing clip, retimes a loop and restarts a one-shot', async () => {
@@ -261,5 +264,129 @@ test('before the spring a failed check ends the move where she stands; on the li
       assert.ok(clipsIn(lines).includes('JumpAir_high_F'), 'the drop with the jump clips');
       assert.deepEqual([hero.support.kind, Math.round(hero.pos.y)], ['floor', 48]);
     }
+  }
+});
+
+const V3 = () => new THREE.Vector3();
+const at = (c, n) => c.E.bones[n].getWorldPosition(V3());
+
+test('up the face paw over paw: every paw on the window\'s plane, knees kept out of it, the body never sinks, a hind step after a stroke, all four paws over the top', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  for (const [x, top] of [[900, 600], [1300, 760]]) {
+    c.hold();
+    Object.assign(hero, { support: { kind: 'floor' }, pos: { x, y: 48 }, pose: 'stand' });
+    const wall = win(12, 0, 1920, top);
+    c.win.catWindows([wall]);
+    const p = E.climb.pickGap();
+    assert.equal(p.kind, 'front');
+    const n = c.logs().length;
+    E.run(E.climb.up(p), 'test');
+    let last = null, sank = 0, off = 0, knee = -Infinity, frames = 0, stepping = 0, clung = false, over = null;
+    for (let t = 0; t < 30000 && hero.task && hero.task.label === 'test'; t += 20) {
+      c.run(20);
+      if (E.climb.clinging) clung = true;
+      else if (clung && !over) over = ['fL', 'fR', 'bL', 'bR'].map((q) => [q, at(c, `claw_${q}`).y]);
+      if (!E.climb.clinging || hero.clip !== 'SharpenClaws_Vert' || E.climb.gripHold) { last = null; continue; }
+      if (last !== null) sank = Math.max(sank, last - hero.pos.y);
+      last = hero.pos.y;
+      frames += 1;
+      for (const q of ['fL', 'fR', 'bL', 'bR']) {
+        off = Math.max(off, Math.abs(at(c, `claw_${q}`).x - p.edgeX));
+        knee = Math.max(knee, (at(c, `leg_${q}`).x - p.edgeX) * p.f);
+      }
+      // one hind paw steps at a time: the other three stay on the plane
+      const outs = ['bL', 'bR'].filter((q) => Math.abs(at(c, `claw_${q}`).x - p.edgeX) > 0.6);
+      assert.ok(outs.length <= 1, `both hind paws off the face at ${hero.clock.toFixed(2)}`);
+      if (outs.length) stepping += 1;
+    }
+    const lines = since(c, n);
+    assert.ok(frames > 20, `${frames} frames on the face`);
+    assert.ok(off <= 2.5 + 0.6, `a paw ${off.toFixed(1)} pt off the face (the step lifts 2.5)`);
+    assert.ok(knee <= 6 + 2 + 0.5, `a knee ${knee.toFixed(1)} pt inside the window`);
+    assert.equal(sank, 0, 'the ratchet never lets her sink');
+    assert.ok(stepping > 0, 'a hind paw stepped');
+    const up = lines.find((l) => /^catch: up the face of window 12: \d+ strokes, \d+ hind steps$/.test(l));
+    assert.ok(up, lines.join('\n'));
+    const [, strokes, steps] = up.match(/(\d+) strokes, (\d+) hind/).map(Number);
+    assert.ok(strokes >= 1 && steps >= 1 && steps <= strokes, up);
+    assert.ok(lines.includes('climb: front ended: climbed'), lines.join('\n'));
+    assert.deepEqual([hero.support.id, hero.pos.y], [12, top]);
+    // the pull-over ends with all four paws on the top
+    for (const [q, y] of over) assert.ok(y > top - 2 && y < top + 8, `${q} at ${y.toFixed(1)} after the pull-over onto ${top}`);
+  }
+});
+
+test('a jump down lands front paws first: the lower front claw put on the landing and held there with the paws\' x while the hind paws come down', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  // [her top, the lower top or null for the floor]
+  for (const [from, to] of [[500, null], [900, null], [640, 300]]) {
+    const w = win(7, 600, 1300, from);
+    const low = to === null ? null : win(8, 1250, 1900, to);
+    onWindow(c, w, 1000);
+    c.win.catWindows(low ? [w, low] : [w]);
+    const plan = to === null ? E.climb.jumpPlan({ floor: true }) : E.climb.jumpPlan();
+    assert.ok(plan && plan.on === (to === null ? 'floor' : 'win'), `${from}: ${plan && plan.on}`);
+    const ly = to === null ? 48 : to;
+    const n = c.logs().length;
+    E.run(E.climb.down(plan), 'test');
+    const held = [];
+    let hindLow = Infinity;
+    for (let t = 0; t < 15000 && hero.task && hero.task.label === 'test'; t += 10) {
+      c.run(10);
+      if (hero.clip !== 'JumpLand_F_IP' || hero.pose !== 'air' || !E.climb.hook) continue;
+      const fr = ['claw_fL', 'claw_fR'].map((k) => at(c, k));
+      held.push([Math.min(fr[0].y, fr[1].y), (fr[0].x + fr[1].x) / 2]);
+      hindLow = Math.min(hindLow, at(c, 'claw_bL').y, at(c, 'claw_bR').y);
+    }
+    assert.ok(held.length > 3, `${held.length} pinned frames`);
+    for (const [y, x] of held) {
+      assert.ok(Math.abs(y - ly) < 0.6, `the lower front claw at ${y.toFixed(1)} for a landing at ${ly}`);
+      assert.ok(Math.abs(x - held[0][1]) < 0.6, `the front claws moved ${(x - held[0][1]).toFixed(1)} pt`);
+    }
+    assert.ok(hindLow <= ly + 4, `${from}: the hind paws came down while pinned (lowest ${hindLow.toFixed(1)})`);
+    const line = since(c, n).find((l) => l.startsWith('jump: landed on '));
+    assert.match(line, /, hind paws down (\d+ frames after the pin|late)$/);
+    assert.deepEqual([hero.pose, Math.round(hero.pos.y)], ['stand', ly]);
+  }
+});
+
+test('her way down with a runner to keep clear of: a landing the gap away, judged again after a walk, and none clear is a short wait', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  const gap = E.climb.TAG_GAP;
+  assert.equal(Math.round(gap), 429);
+  const cases = [
+    // [what, her window's ends, her x, runner (a scripted function), want]
+    ['runner to the right: she goes down on the left', [600, 1400], 1000, () => 1700, 'left'],
+    ['runner to the left: she goes down on the right', [600, 1400], 1000, () => 250, 'right'],
+    ['the runner crosses while she walks: judged again', [600, 1400], 760, null, 'right'],
+    ['the runner under both ends: she waits', [800, 1200], 1000, () => 1000, 'wait'],
+  ];
+  for (const [what, [x0, x1], x, toward0, want] of cases) {
+    const w = win(7, x0, x1, 500);
+    onWindow(c, w, x);
+    let toward = toward0;
+    if (!toward) {
+      // far right at first, so the left end looks clear; once she walks there it comes over it
+      let crossed = false;
+      toward = () => { if (hero.pos.x < 700) crossed = true; return crossed ? 500 : 1800; };
+    }
+    const n = c.logs().length;
+    let ok = null;
+    E.run((function* t() { ok = yield* E.climb.comeDown('tag', toward); })(), 'test');
+    until(c, 'test', 30000);
+    const lines = since(c, n);
+    if (want === 'wait') {
+      assert.equal(ok, false, what);
+      assert.ok(lines.includes('tag: no landing clear of the runner'), `${what}\n${lines.join('\n')}`);
+      assert.equal(hero.support.kind, 'win', what);
+      continue;
+    }
+    assert.equal(ok, true, `${what}\n${lines.join('\n')}`);
+    assert.equal(hero.support.kind, 'floor', what);
+    assert.ok(Math.abs(hero.pos.x - toward()) >= gap - 60, `${what}: landed at ${Math.round(hero.pos.x)}`);
+    assert.ok(want === 'left' ? hero.pos.x < 600 : hero.pos.x > 1400, `${what}: landed at ${Math.round(hero.pos.x)}`);
   }
 });

@@ -44,6 +44,7 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
       tag, style: {}, children: [], listeners: {}, className: '', title: '', removed: false,
       addEventListener(n, f) { (this.listeners[n] ||= []).push(f); },
       appendChild(c) { this.children.push(c); c.parent = this; return c; },
+      replaceChildren() { this.children = []; },
       remove() { this.removed = true; if (this.parent) this.parent.children = this.parent.children.filter((c) => c !== this); },
       fire(n) { for (const f of this.listeners[n] || []) f({}); },
     };
@@ -57,10 +58,11 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
     return e;
   };
   const stageEl = el('div');
+  const docListeners = {};
   const document = {
     getElementById: (id) => (id === 'stage' ? stageEl : null),
     createElement: el,
-    addEventListener() {},
+    addEventListener(n, f) { (docListeners[n] ||= []).push(f); },
   };
 
   // A character page: every global the stage may call records its arguments.
@@ -99,7 +101,7 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
     return w;
   }
   const rnd = seeded(seed);
-  const FakeMath = Object.create(Math, { random: { value: rnd } });
+  const FakeMath = Object.create(Math, { random: { value: rnd, writable: true } });
   const ctx = loadPage(scripts, {
     document, Date: FakeDate, JSON, Math: FakeMath, __SHELL__: shell, ...(store ? { localStorage: store } : {}),
     setTimeout: (f, ms) => timers.push({ f, at: clock.t + ms }),
@@ -120,6 +122,12 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
     win: (id) => frames.filter((f) => f.title === id).at(-1).contentWindow,
     post: (id, name, v, from = st.win(id)) => ctx.__stage.post(id, name, v, from),
     tick() { for (const i of intervals) i.f(); },
+    // A press on the stage document at CSS pixel (x, y) from the top left.
+    press(x, y, { button = 0, shiftKey = false, target = null } = {}) {
+      for (const f of docListeners.pointerdown || []) f({ clientX: x, clientY: y, button, shiftKey, target });
+    },
+    // The elements the page made with that class, still up.
+    shown: (cls) => stageEl.children.filter((c) => c.className.split(' ').includes(cls) && !c.removed),
     advance(ms) {
       const end = clock.t + ms;
       for (;;) {

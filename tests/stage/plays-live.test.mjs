@@ -113,3 +113,79 @@ test('a chase between them runs to its end: Jolter climbs after Corvan, Corvan s
   assert.ok(said(pages[J]).includes('near') && said(pages[K]).includes('gone'), `${said(pages[J])} / ${said(pages[K])}`);
   assert.notEqual(pages[K].hero.support.id, pages[J].hero.support.id, 'the runner left the top his chaser came to');
 });
+
+test('Play Tag from the menu: clicks move Corvan, Jolter hunts him with runs, the round ends with its line and both pages back to their lives', async () => {
+  const { st, ctx, pages, run } = await desk();
+  ctx.stageWindows([XTERM, OTHER]);
+  run(2000);
+  ctx.stageTagToggle();
+  assert.ok(st.logs().some((l) => l.startsWith(`stage: tagplay 1 starts, ${J} after Corvan`)), st.logs().slice(-4).join('\n'));
+  run(500);
+  const said = (id) => pages[id].posts.filter((p) => p[0] === 'tagplay').map((p) => p[1][2]);
+  assert.ok(said(K).includes('ready'), pages[K].logs().slice(-5).join('\n'));
+  run(3000);
+  // A click along the top or floor he stands on, far from him: he runs there.
+  const press = (x, y) => st.press(x, SCREEN.h - y);
+  const x0 = pages[K].hero.pos.x;
+  const sup = pages[K].hero.support;
+  const w = [XTERM, OTHER].find((v) => sup.kind === 'win' && v.id === sup.id);
+  const span = w ? [w.x0 + 80, w.x1 - 80] : x0 < 1100 ? [60, 290] : [1810, 1900];
+  const goal = Math.abs(span[0] - x0) > Math.abs(span[1] - x0) ? span[0] : span[1];
+  press(goal, w ? w.top + 30 : 60);
+  // A run the length of a top takes him several seconds.
+  for (let t = 0; t < 12000 && Math.abs(pages[K].hero.pos.x - goal) >= 30; t += 500) run(500);
+  assert.ok(said(K).includes('walk'), `${said(K)}\n${pages[K].logs().slice(-6).join('\n')}`);
+  assert.ok(Math.abs(pages[K].hero.pos.x - goal) < 30, `Corvan at ${pages[K].hero.pos.x}, asked ${goal}`);
+  assert.ok(pages[K].logs().some((l) => /walk: to x \d+ on .* \(tagplay: move 1\)/.test(l)));
+  assert.ok(said(J).includes('ready'), `${said(J)}\n${pages[J].logs().slice(-6).join('\n')}`);
+  assert.ok(pages[J].logs().some((l) => l.includes('Play Tag: the hunt')), pages[J].logs().slice(-8).join('\n'));
+  // A Shadow Step up onto the xterm, one ink, unless Jolter has tagged him
+  // on his run already.
+  const overNow = () => st.logs().find((l) => l.startsWith('stage: tagplay 1 over'));
+  let over = overNow();
+  if (!over) {
+    press(700, XTERM.top + 30);
+    run(5000);
+    assert.ok(said(K).includes('step') || said(K).includes('refused') || overNow(), said(K).join(','));
+  }
+  // Keep clicking until the round ends (a tag or the user stops it).
+  for (let i = 0; i < 60 && !over; i++) {
+    press(i % 2 ? 300 : 1600, 60);
+    run(2000);
+    over = st.logs().find((l) => l.startsWith('stage: tagplay 1 over'));
+  }
+  if (!over) { ctx.stageTagToggle(); over = st.logs().find((l) => l.startsWith('stage: tagplay 1 over')); }
+  assert.ok(over, st.logs().slice(-8).join('\n'));
+  run(6000);
+  // Each answers the round's end, and the stage's last end after the close, with done.
+  for (const id of [J, K]) assert.deepEqual(said(id).filter((x) => x === 'done' || x === 'failed'), ['done', 'done'], `${id}: ${said(id)}`);
+  assert.ok(/^stage: tagplay 1 over \((tagged, hero-jolter|menu)\)/.test(over), over);
+  assert.equal(pages[J].hero.inRound, false);
+  assert.equal(pages[K].hero.inRound, false);
+  assert.deepEqual(st.sent('tag').at(-1), [0]);
+});
+
+test('a late end for a round that is over is answered done and leaves the round under way; a second hunt of one id is ignored', async () => {
+  const { st, ctx, pages, run } = await desk();
+  ctx.stageWindows([XTERM, OTHER]);
+  run(2000);
+  ctx.stageTagToggle();
+  run(4000);
+  ctx.stageTagToggle();
+  run(6000);
+  ctx.stageTagToggle();
+  assert.ok(st.logs().includes(`stage: tagplay 2 starts, ${J} after Corvan`), st.logs().filter((l) => l.includes('tagplay')).join('\n'));
+  // Past the count-down, and before a hunt from a seat beside him can tag.
+  run(4000);
+  const said = (id) => pages[id].posts.filter((p) => p[0] === 'tagplay').map((p) => p[1]);
+  const before = said(J).length;
+  for (const id of [J, K]) pages[id].win.tagOrder({ id: 1, role: id === J ? 'chaser' : 'runner', peer: id === J ? K : null, op: 'end', at: Date.now() });
+  pages[J].win.tagOrder({ id: 2, role: 'chaser', peer: K, op: 'hunt', at: Date.now() });
+  run(500);
+  assert.deepEqual(said(J).slice(before).filter((r) => r[1] === 1), [[1, 1, 'done', 0]]);
+  assert.ok(said(K).some((r) => r[1] === 1 && r[2] === 'done'));
+  assert.equal(pages[J].hero.inRound, true, 'the hunt of round 2 goes on');
+  assert.equal(pages[K].hero.inRound, true);
+  assert.ok(!said(J).slice(before).some((r) => r[1] === 2 && (r[2] === 'done' || r[2] === 'failed')));
+  assert.equal(pages[J].logs().filter((l) => l.includes('task: Play Tag: the hunt')).length >= 1, true);
+});

@@ -87,8 +87,7 @@ test('every stage_post message a stage page script sends is in the table, and ev
   for (const [name, file] of sent) assert.ok(Object.hasOwn(P.messages, name), `${file} sends ${name}, which nothing takes`);
   for (const [name, m] of Object.entries(P.messages)) {
     assert.ok(fs.existsSync(path.join(SRC, m.from)), `${name}: ${m.from}`);
-    // Play Tag's messages come with its rounds; the native side takes them already.
-    if (m.from !== 'stage-tag-round.js') assert.equal(sent.get(name), m.from, `${name} is sent by ${m.from}`);
+    assert.equal(sent.get(name), m.from, `${name} is sent by ${m.from}`);
   }
 });
 
@@ -145,14 +144,14 @@ const inlineConfig = (id) => /\bstartHero\(\{/.test(pageOf(id)) && !/from '\.\/c
 const LATER = {
   'hero-jolter': {
     words: [],
-    roles: ['branch', 'tagplay'],
+    roles: ['branch'],
   },
   'hero-corvan': {
     words: [],
-    roles: ['branch', 'tagplay', 'tagMove'],
+    roles: ['branch'],
   },
   'cat-toffee': {
-    words: ['feed', 'water', 'follow', 'pounce', 'coat tuxedo', 'coat bw_photo', 'coat live'],
+    words: [],
     roles: ['branch', 'chill', 'chase', 'tagplay'],
   },
 };

@@ -885,8 +885,15 @@ class GtkShell final : public Shell {
   }
 
   // A page whose web process died loads again (and says ready again).
-  static void on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+  static void on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    // Said once per page, so a person or a test can tell a reload from a fault of the page.
+    auto* ref = static_cast<WinRef*>(data);
+    std::string label = "?";
+    if (GtkWin* w = ref->shell->lookup(ref->id)) label = w->label;
+    std::fprintf(stderr, "shell: the web process of window %s ended (%s); its page is loaded again\n", label.c_str(),
+                 reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "crashed");
+    webkit_web_view_reload(view);
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -334,7 +334,8 @@ export function catBody(E) {
     cat.rect = [Math.min(...xs) - 0.12 * CAT_PX, Math.max(...xs) + 0.12 * CAT_PX, Math.min(...ys) - 0.05 * CAT_PX, Math.max(...ys) + 0.2 * CAT_PX];
   }
   // Her body's frame, after the engine's task step: her turn, the climb's
-  // hold on her body, the clips and her paw lock.
+  // hold on her body, the clips, her paw lock, the bowl, her look and her
+  // neck over the bowl, and the carried pose.
   E.stepBody = (dt) => {
     if (cat.turning) {
       const d = cat.yawTo - cat.yaw, m = TURN_RATE * cat.turnScale * dt;
@@ -350,10 +351,17 @@ export function catBody(E) {
     cat.ride.y *= k;
     E.placeHolder();
     E.stepFades(dt);
+    if (E.carryBack) E.carryBack();
+    if (E.dipBack) E.dipBack();
+    if (E.lookBack) E.lookBack();
     E.mixer.update(dt);
     holder.updateMatrixWorld(true);
     pawLock(dt);
     E.climb.afterFrame();
+    if (E.bowlStep) E.bowlStep(dt);
+    if (E.lookTurn) E.lookTurn(dt);
+    if (E.dipLift) E.dipLift(dt);
+    if (E.carryPose) E.carryPose(dt);
     holder.updateMatrixWorld(true);
     bodyBox();
   };
@@ -405,6 +413,8 @@ export function catBody(E) {
     log(`ground fix ${low.toFixed(2)}`);
     E.climb.setup();
     pawFloors();
+    if (E.carrySetup) E.carrySetup();
+    if (E.lookSetup) E.lookSetup();
   };
 
   // ---- listeners ----
@@ -460,6 +470,8 @@ export function catBody(E) {
     };
     E.climb = installClimb(S);
     E.climb.runOk = () => cat.inRound;
+    // her coat is on before the first frame
+    if (E.dressBody) await E.dressBody(model);
     E.ready = true;
     return gltf;
   };

@@ -4,7 +4,8 @@
 // from a closing window and the hop over a pet. Each move is checked every
 // frame: before the spring a failed check ends it where she stands, in the
 // air it becomes a drop to the floor.
-import { CAT_PX, G, LIPS, FRONT_FWD, smooth, leapClip } from './climb.js';
+import { CAT_PX, G, LIPS, FRONT_FWD, SKIN, smooth, leapClip } from './climb.js';
+import { legIK, legsOf } from './ik.js';
 
 export const IMPACT_JUMP = 1406;
 export const IMPACT_LEAP = 850;
@@ -14,6 +15,15 @@ export const NOSE = 0.42;
 export const LOOK_UP = 0.2;
 export const CLAW_FROM = 0.8;
 export const CLAW_TO = 4.0;
+export const HIND_STEP = 0.26;
+export const HIND_LIFT = 2.5;
+export const LEG_FULL = 0.94;
+export const TOP_FULL = 0.88;
+export const HIND_LAND = 0.5;
+export const DRIFT_V = 30;
+// Each front paw's stroke hands its pull to the hind paw across from it, the
+// order of a cat going up a trunk.
+export const PAIR = Object.freeze({ fL: 'bR', fR: 'bL' });
 export const landScale = (v, ref) => Math.max(1, v / ref);
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
@@ -58,10 +68,31 @@ export function flyMoves(S, M) {
     const s = M.sqz;
     M.squashG.scale.set(1 + (1 - s) * 0.5, 1, s);
   };
+  // The leg solver's turns are undone on the bones the clips did not write
+  // again this frame, so a solve never outlives its move.
+  const ik = legIK(S.THREE, { skin: SKIN });
+  let legs = null;
+  const legBones = () => {
+    if (!legs) legs = legsOf(S.bones);
+    return Object.values(legs).flatMap((L) => [L.hip, L.leg, L.foot]);
+  };
+  let solved = [];
   M.afterFrame = () => {
     if (M.inAir()) M.air += cat.dt;
-    if (M.hook) M.hook();
+    if (solved.length) {
+      for (const s of solved) if (s.b.quaternion.equals(s.post)) s.b.quaternion.copy(s.pre);
+      solved = [];
+      S.holder.updateMatrixWorld(true);
+    }
+    if (!M.hook) return;
+    const bs = legBones();
+    const pre = bs.map((b) => b.quaternion.clone());
+    M.hook();
+    bs.forEach((b, i) => { if (!b.quaternion.equals(pre[i])) solved.push({ b, pre: pre[i], post: b.quaternion.clone() }); });
   };
+  const place = () => { S.E.placeHolder(); };
+  const V = (x, y, z) => new S.THREE.Vector3(x, y, z);
+  const wp = (b) => b.getWorldPosition(new S.THREE.Vector3());
 
   const begin = (state, plan, tag) => {
     M.state = state;
@@ -238,7 +269,144 @@ export function flyMoves(S, M) {
       return null;
     };
   }
-  const frontPaws = () => ['claw_fL', 'claw_fR'].map((n) => S.bones[n].getWorldPosition(new S.THREE.Vector3()));
+  // The legs on the face while she climbs: the ratchet of the pulling front
+  // paw lifts her body, every paw is solved onto the window's plane, and a
+  // stroke's end lets the hind paw across from it step up.
+  function faceClimb(plan, f) {
+    const L = legsOf(S.bones);
+    const st = { first: true, last: null, top: plan.top, weight: null, gain: 0, pulled: false, step: null, strokes: 0, steps: 0, front: {}, hind: {} };
+    const edge = () => plan.edgeX;
+    const frontIds = ['fL', 'fR'].filter((p) => L[p]);
+    const hindIds = ['bL', 'bR'].filter((p) => L[p]);
+    const hipBelow = (p) => wp(L[p].hip).y - HIND_LAND * ik.chainLen(L[p]);
+    function startStep(p) {
+      const from = st.hind[p];
+      st.step = { p, t: 0, from: { ...from }, to: { y: Math.max(from.y, hipBelow(p)), z: from.z } };
+      st.steps += 1;
+    }
+    function frame() {
+      const dt = cat.dt;
+      // a window move rides into the held heights
+      const dy = plan.top - st.top;
+      st.top = plan.top;
+      if (dy) for (const o of [...Object.values(st.front), ...Object.values(st.hind)]) o.y += dy;
+      // the clip's pose: the front paws against her origin
+      const fy0 = S.holder.position.y;
+      const clipF = frontIds.map((p) => wp(L[p].claw));
+      const rel = clipF.map((v) => v.y - fy0);
+      let w = null, pull = 0;
+      if (st.last && !M.wrapped) {
+        rel.forEach((v, i) => { const d = st.last[i] - v; if (d > pull) { pull = d; w = frontIds[i]; } });
+      }
+      M.wrapped = false;
+      st.last = rel;
+      const holding = M.gripHold || (!st.pulled && !w);
+      let lift = 0;
+      if (!holding && w && !st.step) { lift = pull; st.pulled = true; }
+      // her body under the lip: the front paws' mean at the lip's x, up by the pull
+      const mx = clipF.reduce((t, v) => t + v.x, 0) / Math.max(1, clipF.length);
+      cat.pos.x += edge() - mx;
+      cat.pos.y += lift;
+      place();
+      if (st.first) {
+        st.first = false;
+        frontIds.forEach((p) => { const v = wp(L[p].claw); st.front[p] = { y: v.y, z: v.z }; });
+        hindIds.forEach((p) => { const v = wp(L[p].claw); st.hind[p] = { y: v.y, z: v.z }; });
+      }
+      // strokes: a paw that pulled 2 pt and then stops, hands over, or
+      // stretches its hind leg ends one
+      if (!holding && !st.step) {
+        const was = st.weight;
+        if (was && w === was) st.gain += pull;
+        const paired = was && L[PAIR[was]] ? PAIR[was] : null;
+        const ends = was && st.gain >= 2 && (w !== was || (paired && ik.stretch(L[paired]) > LEG_FULL));
+        if (ends) {
+          st.strokes += 1;
+          if (paired && st.hind[paired]) startStep(paired);
+        }
+        if (w !== was || ends) { st.weight = w; st.gain = w ? pull : 0; }
+      }
+      // the front paws: the weight paw keeps its place, the free one drifts
+      // toward the clip's height
+      frontIds.forEach((p, i) => {
+        const h = st.front[p];
+        if (holding || st.step || !st.weight || p === st.weight) return;
+        const to = clipF[i].y + lift, d = to - h.y, m = DRIFT_V * dt;
+        h.y += d < -m ? -m : d > m ? m : d;
+        h.z = clipF[i].z;
+      });
+      const onFace = { edge: edge(), f };
+      frontIds.forEach((p) => ik.place(L[p], V(edge(), st.front[p].y, st.front[p].z), { ...onFace, front: true }));
+      // the hind paws: at their spots, or the one stepping along the face
+      hindIds.forEach((p) => {
+        const h = st.hind[p];
+        if (st.step && st.step.p === p) {
+          const s0 = st.step;
+          s0.t += dt;
+          const k = Math.min(1, s0.t / HIND_STEP), e = smooth(k);
+          const clipZ = wp(L[p].claw).z;
+          const y = s0.from.y + (s0.to.y - s0.from.y) * e, z = s0.from.z + (clipZ - s0.from.z) * e;
+          ik.place(L[p], V(edge() - f * HIND_LIFT * Math.sin(Math.PI * k), y, z), onFace, { prev: L[p].solved });
+          if (k >= 1) { st.hind[p] = { y, z }; st.step = null; }
+          return;
+        }
+        ik.place(L[p], V(edge(), h.y, h.z), onFace, { prev: L[p].solved });
+      });
+      S.holder.updateMatrixWorld(true);
+    }
+    const high = () => Math.max(...frontIds.map((p) => wp(L[p].claw).y));
+    return {
+      frame, high, stepping: () => !!st.step, hind: () => st.hind,
+      get strokes() { return st.strokes; }, get steps() { return st.steps; },
+    };
+  }
+  // The pull-over: each frame the front paws' mean stands just over the lip
+  // on the top; the straighter hind leg steps onto the top first, the other
+  // after it, and a paw on top hands back to the clip by its end.
+  function pullOver(plan, f, face, clip) {
+    const L = legsOf(S.bones);
+    const hindIds = ['bL', 'bR'].filter((p) => L[p]);
+    const spots = { ...face.hind() };
+    const st = { order: [], step: {}, on: {} };
+    const ct = () => (clip ? clip.time : 0.8);
+    function frame() {
+      const dt = cat.dt;
+      const fr = ['claw_fL', 'claw_fR'].filter((n) => S.bones[n]).map((n) => wp(S.bones[n]));
+      if (fr.length) {
+        const mx = fr.reduce((t, v) => t + v.x, 0) / fr.length, my = fr.reduce((t, v) => t + v.y, 0) / fr.length;
+        cat.pos.x += plan.edgeX + f * 6 - mx;
+        cat.pos.y += plan.top + 3 - my;
+        place();
+      }
+      const stretch = Object.fromEntries(hindIds.map((p) => [p, ik.stretch(L[p])]));
+      const full = (p) => stretch[p] > LEG_FULL;
+      if (!st.order.length && hindIds.length && (hindIds.some(full) || hindIds.some((p) => stretch[p] > TOP_FULL) || ct() > 0.42)) {
+        const first = [...hindIds].sort((a, b) => stretch[b] - stretch[a])[0];
+        st.order.push(first);
+        st.step[first] = 0;
+      }
+      if (st.order.length === 1 && hindIds.length > 1) {
+        const first = st.order[0], other = hindIds.find((p) => p !== first);
+        if (st.on[first] || st.step[first] >= 0.12 || full(other)) { st.order.push(other); st.step[other] = 0; }
+      }
+      for (const p of hindIds) {
+        const clipAt = wp(L[p].claw);
+        const j = st.order.indexOf(p);
+        const top = V(plan.edgeX + f * (6 + 8 * Math.max(0, j)), plan.top + 1, clipAt.z);
+        if (j < 0) { ik.place(L[p], V(plan.edgeX, spots[p].y, spots[p].z), { edge: plan.edgeX, f }, { prev: L[p].solved }); continue; }
+        st.step[p] += dt;
+        const k = Math.min(1, st.step[p] / 0.16), e = smooth(k);
+        if (k >= 1) st.on[p] = true;
+        const from = V(plan.edgeX, spots[p].y, spots[p].z);
+        const at = from.clone().lerp(top, e);
+        at.x -= f * 3 * Math.sin(Math.PI * k);
+        if (st.on[p]) at.lerp(clipAt, Math.max(0, Math.min(1, (ct() - 0.62) / 0.18)));
+        ik.place(L[p], at, null, { prev: L[p].solved });
+      }
+      S.holder.updateMatrixWorld(true);
+    }
+    return { frame, order: () => st.order.slice() };
+  }
   M.frontUp = function* frontUp(plan, tag) {
     begin('front', plan, tag);
     return yield* guarded(catchCheck(plan), function* body() {
@@ -290,54 +458,43 @@ export function flyMoves(S, M) {
       M.clinging = true;
       M.gripHold = true;
       log(`catch: on the lip of window ${plan.id} at x ${f0(plan.edgeX)}, ${f0(plan.top - plan.hy)} pt under the top`);
+      const face = faceClimb(plan, f);
+      M.hook = face.frame;
       let k = 0;
       while (k < 0.14) { yield; k += cat.dt; M.sqz = 1 - 0.08 * Math.sin(Math.PI * Math.min(1, k / 0.14)); }
       M.sqz = 1;
       yield* S.wait(0.3);
       M.gripHold = false;
-      // paw over paw: the clip's pulls lift her; she never sinks back
+      // paw over paw: the clip's pulls lift her, a hind paw steps after each
+      // stroke, and she never sinks back
       const claws = S.act('SharpenClaws_Vert');
-      let last = null, bestY = cat.pos.y, bestT = cat.clock;
-      M.hook = () => {
-        const ps = frontPaws();
-        const rel = ps.map((p) => p.y - cat.pos.y - cat.ride.y);
-        if (last && !M.wrapped) {
-          const pull = Math.max(0, ...rel.map((v, i) => last[i] - v));
-          if (pull > 0) cat.pos.y += pull;
-        }
-        M.wrapped = false;
-        last = rel;
-        const mx = (ps[0].x + ps[1].x) / 2;
-        cat.pos.x += plan.edgeX - mx;
-      };
+      let bestY = cat.pos.y, bestT = cat.clock;
       for (;;) {
-        const high = Math.max(...frontPaws().map((p) => p.y));
-        if (high >= plan.top - 4) break;
-        if (claws) {
-          let t2 = claws.time + 1.5 * cat.dt;
-          if (t2 > CLAW_TO) { t2 = CLAW_FROM + (t2 - CLAW_TO); M.wrapped = true; }
-          claws.time = t2;
-        } else cat.pos.y += 60 * cat.dt;
+        if (face.high() >= plan.top - 4) break;
+        if (!face.stepping()) {
+          if (claws) {
+            let t2 = claws.time + 1.5 * cat.dt;
+            if (t2 > CLAW_TO) { t2 = CLAW_FROM + (t2 - CLAW_TO); M.wrapped = true; }
+            claws.time = t2;
+          } else cat.pos.y += 60 * cat.dt;
+        }
         if (cat.pos.y > bestY + 1) { bestY = cat.pos.y; bestT = cat.clock; }
         if (cat.clock - bestT > 4) { yield* abort('no headway up to the lip'); return false; }
         yield;
       }
-      M.hook = null;
-      // the pull-over: the front paws pressed on the top, the body comes up and over
+      log(`catch: up the face of window ${plan.id}: ${face.strokes} strokes, ${face.steps} hind steps`);
+      // the pull-over: the front paws pressed on the top, the hind paws push
+      // from the face and step up one after the other
       const pull = S.act('JumpUp3_end_IP');
       if (pull) { S.play('JumpUp3_end_IP', 0.15); pull.time = 0.05; pull.paused = true; }
-      const yStart = cat.pos.y;
-      let t3 = 0;
-      const D = 0.8;
-      while (t3 < D) {
-        yield;
-        t3 += cat.dt;
-        const u = smooth(t3 / D);
-        if (pull) pull.time = 0.05 + (D - 0.05) * Math.min(1, t3 / D);
-        cat.pos.y = yStart + (plan.top - yStart) * u;
-        cat.pos.x = plan.edgeX - f * (1 - u) * 20 + f * 6 * u;
-        M.pitch = q * (1 - smooth(t3 / 0.25));
-      }
+      const over = pullOver(plan, f, face, pull);
+      M.hook = over.frame;
+      yield* easePitch(0, 0.25);
+      if (pull) {
+        while (pull.time < 0.8) { yield; pull.time = Math.min(0.8, pull.time + cat.dt); }
+      } else yield* S.wait(0.55);
+      yield;
+      M.hook = null;
       M.clinging = false;
       landOn(plan.id);
       if (pull) pull.paused = false;
@@ -409,9 +566,29 @@ export function flyMoves(S, M) {
     S.play('JumpAir_low_F', 0.25);
     const p0 = M.pitch;
     const ta = p.vy / G;
-    let t = 0, tt = 0, apex = y0, pinned = false;
+    let t = 0, tt = 0, apex = y0;
     const down = nose(dir);
-    while (!pinned && tt < p.T) {
+    // The pin: from the frame the lower front claw reaches the landing, her
+    // body is held so the front claws stay on their spot while she comes
+    // level and the hind paws come down.
+    const pin = { on: false, now: false, x: 0, y: ly, frames: 0, hindAt: null };
+    const claws = (ns) => ns.filter((n) => S.bones[n]).map((n) => wp(S.bones[n]));
+    M.hook = () => {
+      const fr = claws(['claw_fL', 'claw_fR']);
+      if (!fr.length) return;
+      const low = Math.min(...fr.map((v) => v.y)), mx = fr.reduce((s0, v) => s0 + v.x, 0) / fr.length;
+      // a claw that reached the landing is put on it, also in the frame the
+      // arc ran out; one still above it then is pinned where it is
+      if (!pin.on && ((tt > ta && low <= ly) || pin.now)) Object.assign(pin, { on: true, x: mx, y: low <= ly ? ly : low });
+      if (!pin.on) return;
+      pin.frames += 1;
+      cat.pos.x += pin.x - mx;
+      cat.pos.y += pin.y - low;
+      place();
+      const hind = claws(['claw_bL', 'claw_bR']);
+      if (pin.hindAt === null && hind.length && Math.min(...hind.map((v) => v.y)) <= pin.y + 3) pin.hindAt = pin.frames;
+    };
+    while (!pin.on && tt < p.T) {
       yield;
       t += cat.dt;
       tt = Math.min(p.T, t < 0.12 ? (t * t) / 0.24 : t - 0.06);
@@ -420,36 +597,34 @@ export function flyMoves(S, M) {
       apex = Math.max(apex, cat.pos.y);
       M.yaw = yawFrom + (lifeYaw(dir) - yawFrom) * smooth(t / 0.3);
       M.pitch = p0 * (1 - smooth(t / Math.max(0.25, easeBack))) + down * smooth((tt - ta) / Math.max(0.12, p.T - ta - 0.08));
-      const low = Math.min(...['claw_fL', 'claw_fR'].map((n) => S.bones[n].getWorldPosition(new S.THREE.Vector3()).y));
-      if (tt > ta && low <= ly) { cat.pos.y += ly - low; pinned = true; }
     }
-    if (!pinned) { cat.pos.x = lx; cat.pos.y = Math.max(ly, cat.pos.y); }
+    if (!pin.on) { pin.now = true; yield; }
     S.play('JumpLand_F_IP', 0.2);
     const sc = landScale(p.vImp, IMPACT_JUMP);
     const depth = 0.12 * Math.min(sc, SQZ_MAX);
-    const pin = M.pitch;
+    const pitch0 = M.pitch;
     let k = 0;
     const d = 0.22 * sc;
-    const yPin = cat.pos.y;
     while (k < d) {
       yield;
       k += cat.dt;
       const u = Math.min(1, k / d);
-      M.pitch = pin * (1 - u) * (1 - u);
+      M.pitch = pitch0 * (1 - u) * (1 - u);
       M.sqz = 1 - depth * Math.sin(Math.PI * u);
-      cat.pos.y = yPin + (ly - yPin) * smooth(u);
     }
     M.pitch = 0;
     M.yaw = null;
     M.sqz = 1;
+    for (let i = 0; i < 6 && pin.hindAt === null; i++) yield;
+    const hindAt = pin.hindAt;
+    M.hook = null;
     let e = 0;
     const ys = cat.pos.y;
     while (e < 0.15 * sc) { yield; e += cat.dt; cat.pos.y = ys + (ly - ys) * smooth(e / (0.15 * sc)); }
-    cat.pos.y = ly;
     landOn(id);
     cat.pos.y = ly;
     yield* S.wait(0.35 * sc);
-    log(`jump: landed on ${id === null ? 'the floor' : `window ${id}`} at x ${f0(cat.pos.x)}: air ${M.air.toFixed(2)} s, apex ${f0(apex)}, impact ${f0(p.vImp)} pt/s`);
+    log(`jump: landed on ${id === null ? 'the floor' : `window ${id}`} at x ${f0(cat.pos.x)}: air ${M.air.toFixed(2)} s, apex ${f0(apex)}, impact ${f0(p.vImp)} pt/s, hind paws down ${hindAt === null ? 'late' : `${hindAt} frames after the pin`}`);
     S.play('Idle_1', 0.3);
     yield* S.wait(0.3);
     if (id !== null) { cat.ledgeSince = cat.clock; S.post('poll', true); }
@@ -504,11 +679,39 @@ export function flyMoves(S, M) {
   };
 
   // ---- the page's way down: a step at a time, each landing somewhere ----
-  M.comeDown = function* comeDown(who) {
+  // With `toward` (a runner's x, or a function that gives it while she sees
+  // it) she keeps the tag gap from it: the floor jumps landing that far
+  // away, nearest it first, the side she set off for kept while it is clear.
+  M.TAG_GAP = 1.5 * CAT_PX + 90 * (1.6 + 1.5);
+  const runnerX = (toward) => (typeof toward === 'function' ? toward() : toward);
+  M.comeDown = function* comeDown(who, toward = null) {
     const seen = new Set();
+    let side = 0;
     for (let i = 0; i < 8 && cat.support.kind === 'win'; i++) {
       seen.add(cat.support.id);
-      const plan = M.jumpPlan({ floor: true }) || M.jumpPlan()
+      let plan = null;
+      if (toward !== null && toward !== undefined) {
+        const nx = runnerX(toward);
+        const floor = M.jumpPlan({ all: true }).filter((p) => p.on === 'floor');
+        const clear = nx === null || nx === undefined ? floor : floor.filter((p) => Math.abs(p.lx - nx) >= M.TAG_GAP)
+          .sort((p, q) => Math.abs(p.lx - nx) - Math.abs(q.lx - nx));
+        if (floor.length && !clear.length) { log(`${who}: no landing clear of the runner`); yield* S.wait(0.5); return false; }
+        plan = (side && clear.find((p) => p.dir === side)) || clear[0] || null;
+        if (plan) {
+          const [lo, hi] = S.E.bounds();
+          const ox = clamp(plan.ox, lo, hi);
+          if (Math.abs(ox - cat.pos.x) > 25) {
+            side = plan.dir;
+            const x0 = cat.pos.x;
+            yield* S.walkTo(ox);
+            // a walk that moved her: the runner may have moved too
+            if (Math.abs(cat.pos.x - x0) >= 5) continue;
+          }
+          const lx = plan.lx;
+          plan.ok = () => { const n = runnerX(toward); return n === null || n === undefined || Math.abs(lx - n) >= M.TAG_GAP; };
+        }
+      }
+      plan = plan || M.jumpPlan({ floor: true }) || M.jumpPlan()
         || M.leapTargets().filter((p) => !seen.has(p.id)).sort((a, b) => a.H - b.H)[0]
         || M.forcedFloorJump();
       if (!plan) { log(`${who}: no way down`); return false; }

@@ -1,8 +1,8 @@
 // Corvan's turning on his page: a reversal is a stepping turn clip whose
 // heading curve drives his yaw so he ends exactly at the life angle on the
 // new side; a smaller change of heading is a re-angle with the head leading
-// and the body easing after it. His feet are held by the engine's foot lock
-// while he turns.
+// and the body easing after it. His feet are pinned while he turns
+// (pin-corvan.js) and step round to the new heading.
 import { PX, LIFE_YAW } from '../kit/rules.js';
 import { readTurns, planTurn, driveYaw, restartDrive, reangleYaw, reangleHead, headFollow, LEAD_T, EASE_T, IDLE_CALM } from './turn-corvan.js';
 
@@ -45,6 +45,7 @@ export function installTurns(E, refused) {
       yield* E.wait(0.45);
       return;
     }
+    if (E.pinStart) E.pinStart(p.d, { yTo: target });
     calmIdle(0.2);
     yield* E.wait(LEAD_T);
     for (let t = 0; t < 0.3 && walkWeight() > 0.02; t += hero.dt) yield;
@@ -53,7 +54,7 @@ export function installTurns(E, refused) {
     E.play(dr.clip, 0.15, dr.ts);
     let head = { hy: hero.yaw, hv: 0 };
     while (dr.t < dr.end) {
-      if (hero.clip !== dr.clip) { hero.turnDrive = null; return; }
+      if (hero.clip !== dr.clip) { hero.turnDrive = null; if (E.pinRelease) E.pinRelease(); return; }
       dr.t = Math.min(dr.end, dr.t + hero.dt);
       hero.yaw = hero.yawTo = driveYaw(dr, dr.t);
       head = headFollow(head, target, hero.yaw, hero.dt);
@@ -63,8 +64,9 @@ export function installTurns(E, refused) {
     hero.yaw = hero.yawTo = target;
     hero.turnDrive = null;
     calmIdle(0.15);
-    hero.footLock = {};
-    yield* E.wait(0.1);
+    // The feet settle into idle's stance; the pin lets go, or is let go.
+    for (let t = 0; t < 1.5 && hero.pin; t += hero.dt) yield;
+    if (E.pinRelease) E.pinRelease();
   };
 
   // The re-angle: in life on a surface at the life rate, a new heading eases
@@ -78,7 +80,12 @@ export function installTurns(E, refused) {
       ease.to = hero.yawTo;
       ease.from = hero.yaw;
       ease.t = 0;
-      if (Math.abs(ease.to - ease.from) > 0.05 && hero.clip === 'idle') hero.footLock = {};
+      ease.pinned = Math.abs(ease.to - ease.from) > 0.05 && hero.clip === 'idle';
+      if (ease.pinned && E.pinReangle) E.pinReangle(ease.to);
+    } else if (!ease.pinned && hero.clip === 'idle' && !hero.pin && Math.abs(ease.to - hero.yaw) > 0.05) {
+      // begun under another clip, it goes on in idle: the feet step round now
+      ease.pinned = true;
+      if (E.pinReangle) E.pinReangle(ease.to, 0);
     }
     ease.t += dt;
     const done = ease.t >= LEAD_T + EASE_T;

@@ -15,10 +15,11 @@ import { corvanLife } from './life-corvan.js';
 import { installSit, shadowFall } from './sit-corvan.js';
 import { CORVAN_WORDS, installCorvanWords } from './words-corvan.js';
 import { DoorFX } from './fx-ember-still.js';
-import { stepFrame, travelCut } from './powers-corvan.js';
+import { stepFrame, travelCut, DOORSTEP } from './powers-corvan.js';
 import { funLane } from './fun-corvan.js';
 import { installLook } from './look-corvan.js';
 import { installTurns } from './body-corvan.js';
+import { installPin } from './pin-corvan.js';
 
 // The rows he offers, posted once at load (the stage keeps its own menu).
 const MENU = [['Shadow Step up', 'step up'], ['Shadow Step beside', 'step beside'], ['Shadow Step down', 'step down'], ['Ink Drop', 'drop'],
@@ -81,6 +82,8 @@ function setup(E) {
   // him; a frame nobody set it shows him whole.
   hero.edge = null;
   E.edgeX = (edge, H) => { hero.edge = { ...edge, H, frame: hero.frames }; };
+  E.vanish = () => vanish(E);
+  E.arrival = () => arrival(E);
 }
 
 // Each frame's cost (behaviour step and render, the frame before this one)
@@ -174,22 +177,33 @@ function* startSpot(E, b) {
   yield* arrival(E);
 }
 
+// A doorway moment where he stands (with the ceiling): each of its frames
+// up to 20 given to at(f); the doorway closes at its end, or when a word
+// or a press cuts it short (then end() runs too).
+function* doorMoment(E, role, at, end) {
+  const { hero } = E;
+  const d = hero.doors.open(hero.pos.x, hero.pos.y, PX, role, hero.clock, { face: hero.face, ceil: hero.scr.h - hero.scr.menu - 4 });
+  const t0 = hero.clock;
+  const own = { mark: hero.frames, end: () => { hero.doors.close(d, hero.clock); if (end) end(); } };
+  hero.moment = own;
+  for (let f = 0; f < 20; f = stepFrame(hero.clock - t0)) {
+    own.mark = hero.frames;
+    at(f);
+    yield;
+  }
+  hero.moment = null;
+  own.end();
+}
+
 // He arrives through a doorway at his spot: hidden for 5 frames, then he
 // burns outward from his heart point; the doorway closes at frame 20.
+// Cut off by a word or a press, he is simply there.
 function* arrival(E) {
   const { hero } = E;
-  const x = hero.pos.x;
-  const y = hero.pos.y;
-  const d = hero.doors.open(x, y, PX, 'B', hero.clock, { face: hero.face, ceil: hero.scr.h - hero.scr.menu - 4 });
-  const t0 = hero.clock;
+  const { x, y } = hero.pos;
   E.setVisible(false);
   let shown = false;
-  // Cut off by a word or a press, he is simply there.
-  const own = { mark: hero.frames, end: () => { hero.doors.close(d, hero.clock); E.setVisible(true); } };
-  hero.moment = own;
-  for (;;) {
-    own.mark = hero.frames;
-    const f = stepFrame(hero.clock - t0);
+  yield* doorMoment(E, 'B', (f) => {
     if (f >= 5 && !shown) {
       shown = true;
       E.setVisible(true);
@@ -197,12 +211,26 @@ function* arrival(E) {
       E.play('idle', 0);
     }
     if (f >= 5 && f < 17) E.edgeX(travelCut('ember-still', x, y, PX, 1 - Math.pow((f - 5) / 12, 1.5), true, hero.face), PX);
-    if (f >= 20) break;
-    yield;
-  }
-  hero.moment = null;
-  own.end();
+  }, () => E.setVisible(true));
   E.log('arrival: through a doorway at his spot');
+}
+
+// The quiet's way out: a doorway on him, he burns inward over frames 8-20
+// and is gone when it closes, standing on the floor (the stage's word then
+// puts him beyond the side). A press is ignored meanwhile.
+function* vanish(E) {
+  const { hero } = E;
+  const { x, y } = hero.pos;
+  hero.mode = 'step';
+  E.play('idle', 0.2);
+  yield* doorMoment(E, 'A', (f) => {
+    if (f >= 8) E.edgeX(travelCut('ember-still', x, y, PX, Math.pow((f - 8) / 12, 1.5), false, hero.face), PX);
+  }, () => { if (hero.mode === 'step') hero.mode = 'life'; });
+  E.setVisible(false);
+  hero.seated = false;
+  hero.support = { kind: 'floor' };
+  hero.pos.y = hero.scr.floor;
+  E.log('quiet: through a doorway');
 }
 
 // Back from away: a look at the user, then a wave.
@@ -273,11 +301,11 @@ export const character = defineCharacter({
   traits: {
     travel: shadowTravel,
     falls: shadowFall,
-    life: (E) => { installTurns(E, isBannedName); installSit(E); return corvanLife(E); },
+    life: (E) => { installTurns(E, isBannedName); installPin(E); installSit(E); return corvanLife(E); },
     clicks: (E) => clickReactions(E, { single: calm, triple: stepAway }),
   },
   frameHooks: [perchLog, (E) => installCorvanWords(E, pageWords(E.cfg)), corvanFrame],
   // He chases only as the owner of his card.
-  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', chaserOnly: (o) => o.object === 'corvan-card' }),
+  plays: heroPlays({ w: 132, reach: 'step', atStep: 1, throttle: true, px: 2, inPx: 1, how: 'door', pauses: 'Corvan', swapFar: DOORSTEP.swap.far, looks: { 'corvan-card': 'card', 'toffee-bowl': 'bowl' }, chaserOnly: (o) => o.object === 'corvan-card', tag: 'runner', tagName: 'Corvan' }),
   afterReady,
 });

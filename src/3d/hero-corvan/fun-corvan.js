@@ -262,6 +262,7 @@ export function doorTick(s, peer, now) {
 // ---- the lane ----
 // E is the page's engine (its clock, clips, look, apart kit, doorways and
 // the double are lent through it).
+const KATA_FILE = 'corvan-kata.glb';
 export function funLane(E) {
   const { hero } = E;
   const H = 120;
@@ -271,14 +272,28 @@ export function funLane(E) {
   const animals = dealDeck(FUN.animals, E.random);
   const st = { next: null, now: null, reasons: {}, moments: [], signal: DOOR_IDLE.slice(), toffee: null, seq: 0 };
   hero.fun = st;
-  const has = { cast: false, guard: false };
-  const missing = [];
-  for (const [page, file] of [['fun_cast', 'mocap_play_strange'], ['fun_guard', 'mocap_kata_guard']]) {
-    const c = E.clips.get(file);
-    if (c && !E.clips.has(page)) { E.addClip(page, c); has[page === 'fun_cast' ? 'cast' : 'guard'] = true; } else if (!c) missing.push(file);
-  }
-  const got = ['fun_cast', 'fun_guard'].filter((n) => E.clips.has(n));
-  log(`clips: ${got.length ? got.join(', ') : 'none'}${missing.length ? `; missing ${missing.join(', ')}` : ''}`);
+  // His cast and guard clips: from the files his page loaded, else from the
+  // kata file loaded in the background (his start never waits for it).
+  const WANT = [['fun_cast', 'mocap_play_strange'], ['fun_guard', 'mocap_kata_guard']];
+  const take = (clipOf) => {
+    const missing = [];
+    for (const [page, file] of WANT) {
+      const c = clipOf(file);
+      if (c && !E.clips.has(page) && !(E.cfg.refusedClip && E.cfg.refusedClip(file, E))) E.addClip(page, c);
+      else if (!c && !E.clips.has(page)) missing.push(file);
+    }
+    const got = WANT.map(([n]) => n).filter((n) => E.clips.has(n));
+    log(`clips: ${got.length ? got.join(', ') : 'none'}${missing.length ? `; missing ${missing.join(', ')}` : ''}`);
+  };
+  st.loading = null;
+  const absent = WANT.filter(([page, file]) => !E.clips.has(page) && !E.clips.get(file)).map(([, file]) => file);
+  if (absent.length && E.loadCtx) {
+    st.loading = Promise.resolve(E.loadCtx.load(KATA_FILE)).then((g) => {
+      st.loading = null;
+      if (!g) { log(`${KATA_FILE} not loaded: ${absent.join(', ')} passed over`); return; }
+      take((file) => E.clips.get(file) || g.animations.find((a) => a.name === file));
+    });
+  } else take((file) => E.clips.get(file));
 
   const scr = () => ({ left: hero.scr.left, right: hero.scr.right, floor: hero.scr.floor, top: hero.scr.h - hero.scr.menu });
   const free = (b) => E.doorFree(b);
@@ -513,7 +528,7 @@ export function funLane(E) {
     *life(seg) {
       const gap = () => hero.clock + E.rnd(GAPS.FUN_GAP[0], GAPS.FUN_GAP[1]);
       if (st.next === null) { st.next = gap(); return false; }
-      if (hero.clock < st.next) return false;
+      if (hero.clock < st.next || st.loading) return false;
       const why = busyWhy();
       if (why) { st.reasons[why] = (st.reasons[why] || 0) + 1; return false; }
       if (!seg && E.lifePick('up').length) { st.reasons['a top to step up to'] = (st.reasons['a top to step up to'] || 0) + 1; return false; }

@@ -9,6 +9,8 @@ import { INK, ASH_DARK, EDGE_DARK, EDGE_LIGHT, emberAlpha } from './ember-common
 import { stepFrame } from './powers-corvan.js';
 
 export const DOOR_LIFE = 62;
+// Canvas pairs kept for the next doorways (a swap shows four at once).
+const POOL = 4;
 
 // The box a doorway draws into: its role's mass box, its top cut to the
 // ceiling (never below its bottom + 1 pt).
@@ -24,6 +26,7 @@ export class DoorFX {
     this.screen = screen;
     this.layers = layers;
     this.list = [];
+    this.pool = [];
     this.sprites = null;
   }
   // f0 is kept as a clock and a frame offset so a step's doorways count the
@@ -39,11 +42,26 @@ export class DoorFX {
     for (const d of this.list) this.drop(d);
     this.list = [];
   }
+  // A doorway's canvases go back hidden and shrunk to a pool the next
+  // doorway takes from: a new canvas a doorway was memory the page
+  // gave back only when it collected its garbage.
   drop(d) {
-    if (d.canvases) for (const c of d.canvases) if (c.parentNode) c.parentNode.removeChild(c);
+    if (!d.canvases) return;
+    for (const c of d.canvases) {
+      c.width = 1;
+      c.height = 1;
+      c.style.display = 'none';
+    }
+    if (this.pool.length < POOL) this.pool.push(d.canvases);
+    else for (const c of d.canvases) if (c.parentNode) c.parentNode.removeChild(c);
     d.canvases = null;
   }
   canvasPair() {
+    const kept = this.pool.pop();
+    if (kept) {
+      for (const c of kept) c.style.display = '';
+      return kept;
+    }
     return this.layers.map((z) => {
       const c = this.doc.createElement('canvas');
       c.style.position = 'fixed';

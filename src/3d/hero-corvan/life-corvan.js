@@ -310,7 +310,8 @@ export function corvanLife(E) {
     const s = rows();
     const card = s.top.next((c) => {
       if (c === L.lastShown) return false;
-      if (c === 'travel') return travelAllowed();
+      if (c === 'travel') return !chill() && travelAllowed();
+      if (c === 'corner') return !chill();
       if (c === 'play') return hero.clock >= L.playNext && !hero.press;
       if (c === 'sit') return chill() || hero.clock - hero.stoodAt > 12;
       if (c === 'practice') return practiceCan();
@@ -386,6 +387,7 @@ export function corvanLife(E) {
       const crowd = E.apart && E.apart.crowded && !chill() ? E.apart.crowded() : null;
       if (hero.greetDue) yield* greet();
       else if (crowd) yield* makeRoom(crowd);
+      else if (E.chillPass && E.chillWants()) yield* E.chillPass();
       else if (onTop()) yield* topLife();
       else yield* floorLife();
       if (lastFrame === hero.frames) yield;

@@ -2,9 +2,10 @@
 // frame and the seat blend on one spot, and the four-step exit), standing
 // up when a word or a click comes, the bow beat, and his way out of a fall:
 // a Shadow Step for a drop of more than half his height, else a plain drop.
-import { PX, LIFE_YAW, G, TILT, clamp, floorBounds } from '../kit/rules.js';
+import { PX, LIFE_YAW, TILT, clamp, floorBounds } from '../kit/rules.js';
 import { exitShift, sitHold, exitScale, SIT_FLOOR, SIT_MISSING } from './turn-corvan.js';
 import { BOW_AT } from './words-corvan.js';
+import { plainDrop } from '../kit/traits/drop.js';
 
 const H = PX;
 
@@ -133,31 +134,6 @@ export function landingBelow(segs, scr, x, y) {
 
 export function shadowFall(E) {
   const { hero, log } = E;
-  function* plainDrop() {
-    hero.mode = 'fall';
-    hero.support = { kind: 'air' };
-    E.post('poll', false);
-    E.play('idle', 0.2);
-    let vy = 0;
-    for (;;) {
-      yield;
-      vy -= G * PX * hero.dt;
-      const ny = hero.pos.y + vy * hero.dt;
-      const seg = hero.segs.find((s) => s.top <= hero.pos.y && s.top >= ny && hero.pos.x >= s.a + 0.2 * H && hero.pos.x <= s.b - 0.2 * H);
-      if (seg) { E.standOnSeg(seg); break; }
-      if (ny <= hero.scr.floor) { E.standOnFloor(); break; }
-      hero.pos.y = ny;
-    }
-    // still falling (a word waits) until the landing is over
-    hero.mode = 'fall';
-    hero.footLock = {};
-    const len = E.play('land', 0.15);
-    if (E.action && len > 1.4) E.action.time = 0.6;
-    yield* E.wait(0.8);
-    hero.mode = 'life';
-    E.play('idle', 0.3);
-    log(`fall: landed on ${E.where()}`);
-  }
   return function* fall(why) {
     log(`fall: ${why}`);
     hero.seated = false;
@@ -184,6 +160,6 @@ export function shadowFall(E) {
       if (hero.mode === 'drag' || (hero.support && hero.support.kind !== 'air')) return;
       log('fall: no Shadow Step possible, a plain drop');
     }
-    yield* plainDrop();
+    yield* plainDrop(E, { holdLanding: true });
   }
 }

@@ -4,6 +4,8 @@
 // of the head) with the reason in the log.
 import { PX, LIFE_YAW, fin } from '../kit/rules.js';
 import { funWord } from './fun-corvan.js';
+import { perfLoad } from './perf-corvan.js';
+import { walkSecs } from '../kit/words.js';
 
 export const BOW_AT = 0.57;
 export const BOW_HOLD = 0.4;
@@ -18,8 +20,8 @@ export function wordSecs(arg, def, cap = Infinity) {
 
 // Words answered at once, busy or not.
 const AT_ONCE = new Set(['state', 'away', 'toy']);
-// The stage's own words for the quiet: while out, they are what brings him
-// back, so they never wait behind it.
+// The stage's own words: while out, they are what brings him back, so they
+// never wait behind anything.
 const QUIET_WORDS = new Set(['quiet', 'glance']);
 
 // What each word does, as the engine's word tables are: (E, arg) -> a task.
@@ -64,7 +66,7 @@ export function installCorvanWords(E, table) {
   const below = () => [hero.pos.x, hero.pos.y - 0.3 * H];
 
   E.busyWhy = () => {
-    if (hero.quiet) return 'quiet';
+    if (hero.quiet || (hero.arriving && hero.task === hero.arriving)) return 'quiet';
     if (hero.stepNow || hero.mode === 'step' || hero.turningForStep) return 'Shadow Step';
     if (hero.mode === 'fall') return 'fall';
     if (hero.mode === 'drag') return 'drag';
@@ -159,13 +161,7 @@ export function installCorvanWords(E, table) {
   }
   function* walk(secs) {
     begun();
-    const end = hero.clock + secs;
-    while (hero.clock < end && !hero.greetDue) {
-      const b = E.bounds();
-      const x = hero.pos.x;
-      yield* E.goTo(x - b[0] > b[1] - x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
-      if (Math.abs(hero.pos.x - x) <= 1) yield;
-    }
+    yield* walkSecs(E, secs);
   }
   function* idle(secs) {
     begun();
@@ -196,8 +192,37 @@ export function installCorvanWords(E, table) {
     note(line, 'begun');
     E.run(E.shadowStep({ ...t, swap: true }, 'toy'));
   }
+  // The stage's quiet through his doorways: out, he vanishes where he
+  // stands before the word puts him beyond the side; in, he arrives through
+  // a doorway where the word puts him, facing into the screen.
+  const quietWord = table.quiet;
+  function quiet(e, arg, c) {
+    const [, phase, side] = c.line.trim().split(/\s+/);
+    const q = hero.quiet;
+    const ok = (side === 'left' || side === 'right') && (phase === 'out' ? !q || q.phase === 'in' : phase === 'in' && !!q);
+    if (!ok || !E.vanish) return quietWord(e, arg, c);
+    if (phase === 'out') {
+      const g = quietWord(e, arg, c);
+      if (!hero.visible || q) return g;
+      // in the quiet from the doorway's first frame on
+      hero.quiet = { phase: 'out', side, greet: hero.greetDue };
+      return (function* () { yield* E.vanish(); yield* g; })();
+    }
+    // a word waiting in the slot waits for the arrival too
+    return (function* () {
+      hero.arriving = hero.task;
+      E.setVisible(false);
+      const g = quietWord(e, arg, c);
+      // it places him and says he is back; his own arrival and wave follow
+      g.next();
+      hero.face = side === 'left' ? 1 : -1;
+      yield* E.arrival();
+      hero.arriving = null;
+      if (E.has('wave')) yield* E.once('wave');
+    })();
+  }
   E.cw = { commandedStep, home, swap, drop, music, walk, idle, wave, begun, fun };
-  const words = table;
+  const words = quietWord ? { ...table, quiet } : table;
   const STEP_WORDS = new Set(['step', 'step up', 'up', 'step down', 'down', 'step beside', 'home', 'swap', 'shadow swap', 'drop', 'ink drop']);
 
   function answer(line) {
@@ -208,6 +233,7 @@ export function installCorvanWords(E, table) {
     const f = words[key];
     if (typeof f !== 'function') { log(`unknown command: ${line}`); note(line, 'unknown'); return; }
     if (hero.answering && hero.task === hero.answering.task) log(`command ${hero.answering.line}: replaced by ${line}`);
+    if (E.chillWord) E.chillWord(key === 'sleep' ? 'sit' : key);
     hero.cmdNow = { c: line, t: hero.clock };
     const body = f(E, arg, { line, key, word: parts[0] });
     const seated = hero.seated;
@@ -236,12 +262,25 @@ export function installCorvanWords(E, table) {
       log(`state ${hero.mode} support ${s ? s.kind : 'none'} pos ${hero.pos.x.toFixed(0)},${hero.pos.y.toFixed(0)} clip ${hero.clip} windows ${hero.wins.length} segments ${hero.segs.length} quiet ${hero.quietPhase || 'none'}`);
       return;
     }
-    if (word === 'perf') { log(E.perfLine()); return; }
+    if (word === 'perf') {
+      const [, what, secs] = line.trim().toLowerCase().split(/\s+/);
+      if (what === 'load') E.run(perfLoad(E, wordSecs(secs, 20, 120)));
+      else log(E.perfLine());
+      return;
+    }
     if (word === 'toy') { toy(line); return; }
     if (word === 'away') {
       const s = wordSecs(line.trim().split(/\s+/)[1], 91);
       hero.away.away = true; hero.away.awaySince = hero.clock; hero.away.maxIdle = s;
       log(`user away (pretend ${s} s)`);
+      return;
+    }
+    // The stage's words come before anything: neither the user's command
+    // nor a queued one, and a glance is only a look.
+    if (QUIET_WORDS.has(word)) {
+      const f = words[word];
+      const task = typeof f === 'function' ? f(E, undefined, { line, key: word, word }) : null;
+      if (task) E.run(task);
       return;
     }
     if (!AT_ONCE.has(word)) {
@@ -253,7 +292,7 @@ export function installCorvanWords(E, table) {
       }
     }
     const why = E.busyWhy();
-    if (why && !AT_ONCE.has(word) && !(why === 'quiet' && QUIET_WORDS.has(word))) {
+    if (why && !AT_ONCE.has(word)) {
       if (hero.queued) { log(`command ${hero.queued}: replaced by ${line}`); note(hero.queued, `replaced by ${line}`); }
       hero.queued = line;
       log(`queued: ${line} (busy: ${why})`);

@@ -147,7 +147,7 @@ const UNMEASURED = {
   idlePhases: [], hit: {},
 };
 function setup(E) {
-  E.jolter = { m: UNMEASURED, meta: {}, dances: [], records: { jumps: [], landings: [], reactions: [], ups: [], moves: [] } };
+  E.jolter = { m: UNMEASURED, meta: {}, dances: [], records: { jumps: [], landings: [], reactions: [], ups: [], moves: [], walks: [] } };
   E.win.__jolter = E.jolter;
 }
 function afterReady(api) {
@@ -260,5 +260,5 @@ export const character = defineCharacter({
     life: jolterLife,
     clicks: (E) => clickReactions(E, { single: lively, triple: dizzy }),
   },
-  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true }),
+  plays: heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true, zap: true, noZapWith: ['jolter-spark'], looks: { 'jolter-ball': 'ball', 'jolter-spark': 'orb' }, tag: 'chaser', tagName: 'Corvan' }),
 });

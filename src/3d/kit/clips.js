@@ -63,7 +63,8 @@ export function installClips(E) {
     // share of the total to 0, the new one from its share to 1.
     fades.length = 0;
     played.add(a);
-    const others = [...played].filter((o) => o !== a && o.isRunning() && o.getEffectiveWeight() > 0);
+    // A one-shot that ended mid-fade holds its last frame (paused) and still weighs in.
+    const others = [...played].filter((o) => o !== a && (o.isRunning() || o.paused) && o.getEffectiveWeight() > 0);
     if (fade <= 0 || !others.length) {
       for (const o of others) o.stop();
       a.setEffectiveWeight(1);

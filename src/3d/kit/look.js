@@ -154,12 +154,45 @@ export function lookRig(THREE, model, neck, head) {
     bone.quaternion.copy(tmp.p.invert().multiply(nw));
     bone.updateMatrixWorld(true);
   }
+  // The clip's pose is kept once a frame, whichever turn comes first.
+  function save() {
+    if (saved.set) return;
+    saved.neck.copy(neck.quaternion);
+    saved.head.copy(head.quaternion);
+    saved.set = true;
+  }
+  const axis = new THREE.Vector3();
+  const wq = new THREE.Quaternion();
+  // Turn a bone by an angle about an axis in world space.
+  function turnWorld(bone, ax, a) {
+    wq.setFromAxisAngle(ax, a);
+    bone.getWorldQuaternion(q);
+    bone.parent.getWorldQuaternion(tmp.p);
+    bone.quaternion.copy(tmp.p.invert().multiply(wq.multiply(q)));
+    bone.updateMatrixWorld(true);
+  }
   return {
     headAngles, headPoint, dirTo,
+    // Neck and head turned in world space so the head's forward goes toward
+    // a world point, by at most max radians times w, the neck taking its
+    // share; undone with the rest. Returns the angle turned.
+    toward(p, max, w, share = LOOK.neck) {
+      head.getWorldQuaternion(q);
+      const f = v.copy(fwd).applyQuaternion(q).normalize().clone();
+      const d = new THREE.Vector3(p.x, p.y, p.z).sub(headPoint());
+      if (!(d.lengthSq() > 0)) return 0;
+      d.normalize();
+      const a = Math.min(f.angleTo(d), max) * clamp(w, 0, 1);
+      axis.crossVectors(f, d);
+      if (!(a > 1e-4) || !(axis.lengthSq() > 1e-12)) return 0;
+      axis.normalize();
+      save();
+      turnWorld(neck, axis, share * a);
+      turnWorld(head, axis, (1 - share) * a);
+      return a;
+    },
     apply(dy, dp) {
-      saved.neck.copy(neck.quaternion);
-      saved.head.copy(head.quaternion);
-      saved.set = true;
+      save();
       const [ay, ap] = headAngles();
       turn(neck, LOOK.neck * dy, LOOK.neck * dp, ay);
       const [by, bp] = headAngles();

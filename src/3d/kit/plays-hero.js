@@ -3,11 +3,16 @@
 // home he gives up, the chase link with its phases and headway, and the
 // quiet and glance words. Every play he cannot take part in is answered
 // "failed", never with silence.
-import { PX, clamp, fin } from './rules.js';
+import { PX, LIFE_YAW, clamp, fin } from './rules.js';
+import { NO_PAUSE, pauseUntil, chillPaused, endPause, pauseStartLine, pauseEndLine } from '../lib/chill-pause.js';
+import { tagChaser, tagRunner } from './tag-hero.js';
 
 export const PLANK_ID = 900000001;
 const MAX_WAYS = 64;
 const HOME_GIVE_UP_S = 20;
+const NO_SEAT_S = 10;
+const STEP_GAP_S = 4;
+const STEP_RETRY_S = 30;
 const STUCK_S = 15;
 const INVITE_WAIT_S = 4.5;
 const HEAD_EVERY_S = 5;
@@ -17,6 +22,7 @@ const HOP_HEAD_EVERY_S = 2;
 const HOP_STILL_S = 5;
 const BACK_IN_HAND_S = 3;
 const SIDES = ['left', 'right'];
+const GLANCE_S = 1.4;
 
 // The plan as the stage sent it, checked field by field.
 export function checkPlan(v) {
@@ -38,11 +44,16 @@ const inAir = (hero) => !!(hero.support && hero.support.kind === 'air');
 
 // The stretches of window tops his own way up can land in from where he is.
 // reach 'step': the first 60 tops whole; else his leap's stretches.
-export function heroWays(hero, reach) {
+// reach 'step' takes E's step checks (E.coolOk, E.tryPlan) when it has them.
+export function heroWays(hero, reach, E) {
   const out = [];
   const segs = Array.isArray(hero.segs) ? hero.segs : [];
   if (reach === 'step') {
-    for (const s of segs.slice(0, 60)) out.push([s.id, Math.round(s.a), Math.round(s.b)]);
+    const mine = onWin(hero) ? hero.support.id : null;
+    for (const s of segs.slice(0, 60)) {
+      if (s.id !== mine && E && !stepWay(E, s)) continue;
+      out.push([s.id, Math.round(s.a), Math.round(s.b)]);
+    }
     return out.slice(0, MAX_WAYS);
   }
   const floor = hero.scr ? hero.scr.floor : 0;
@@ -57,13 +68,38 @@ export function heroWays(hero, reach) {
   return out;
 }
 
+// Another top as a step's end: not cooling after a refused step (the plank
+// never cools), and, standing, a step there planned as possible (landing at
+// his own x, 0.45 PX inside it).
+function stepWay(E, s) {
+  const { hero } = E;
+  const t = { kind: 'win', id: s.id, x: clamp(hero.pos.x, s.a + 0.45 * PX, s.b - 0.45 * PX), y: s.top };
+  if (s.id !== PLANK_ID && typeof E.coolOk === 'function' && !E.coolOk(t)) return false;
+  if (inAir(hero) || typeof E.tryPlan !== 'function') return true;
+  return !!E.tryPlan(t, t.x).ok;
+}
+
 // TimeOut and homes. o: {w, reach ('leap' or 'step'), atStep (his x is
-// reported to a multiple of it), throttle (at most a report every 500 ms)}.
+// reported to a multiple of it), throttle (at most a report every 500 ms),
+// pauses (his name: a menu word pauses his TimeOut seat, the shared pause
+// rule)}.
 export function heroChill(o) {
   const step = o.atStep > 0 ? o.atStep : 1;
   const round = (x) => Math.round(x / step) * step;
-  const S = { plan: checkPlan(null), homeT: 0, tick: 0, last: null, text: '', postT: -Infinity, due: false, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
+  const S = { plan: checkPlan(null), seatT: 0, homeT: 0, tick: 0, last: null, text: '', postT: -Infinity, due: false, wins: null, noWay: 0, target: null, said: new Set(), seatTask: null };
   const timeOutOn = () => S.plan.on && !S.plan.home;
+  S.pause = NO_PAUSE;
+  const paused = (hero) => chillPaused(hero.clock, S.pause);
+  // His life and moves read chillOn: TimeOut proper, not a home seat, and
+  // not paused by a menu word.
+  const sync = (hero) => { hero.chillOn = timeOutOn() && !paused(hero); };
+  const endIf = (E, why) => {
+    if (S.pause === NO_PAUSE) return;
+    if (why === 'timeout' && paused(E.hero)) return;
+    S.pause = endPause();
+    if (why) E.log(pauseEndLine(o.pauses, why));
+    sync(E.hero);
+  };
 
   function stuckNow(hero, ways) {
     const p = S.plan;
@@ -74,9 +110,34 @@ export function heroChill(o) {
     return S.noWay >= 2 || hero.clock - S.target.t >= STUCK_S;
   }
 
-  function* seat(E, p) {
+  // Sat down on the top he stands on, held without a timer while the plan
+  // stands and no greeting is due.
+  function* sitHeld(E, held) {
+    const { hero } = E;
+    if (E.has('ledge_sit_enter') && !hero.seated) { yield* E.once('ledge_sit_enter', 0.3); hero.seated = true; E.play(E.has('ledge_sit') ? 'ledge_sit' : 'idle', 0.12); }
+    while (held() && onWin(hero) && !hero.greetDue) yield;
+    if (hero.seated) { hero.seated = false; if (E.has('ledge_sit_exit') && onWin(hero)) yield* E.once('ledge_sit_exit', 0.2); }
+  }
+
+  // TimeOut with no seat for him: he sits where he is on a top, or waits on
+  // the floor; he never paces.
+  function* noSeat(E, p) {
     const { hero, log } = E;
     const same = () => S.plan === p;
+    while (same() && !hero.greetDue) {
+      if (onWin(hero) && E.curSeg && E.curSeg()) { yield* sitHeld(E, same); continue; }
+      if (hero.support && hero.support.kind === 'floor' && hero.clock - S.seatT >= NO_SEAT_S && !S.said.has('no seat')) {
+        S.said.add('no seat');
+        log('chill: no seat for him on any window or the branch; he waits on the floor');
+      }
+      E.play('idle');
+      yield* E.wait(0.5);
+    }
+  }
+
+  function* seat(E, p) {
+    const { hero, log } = E;
+    const same = () => S.plan === p && !hero.greetDue;
     const seg = () => hero.segs.filter((s) => String(s.id) === String(p.win)).sort((a, b) => Math.abs(clamp(p.x, a.a, a.b) - p.x) - Math.abs(clamp(p.x, b.a, b.b) - p.x))[0];
     while (same()) {
       const s = seg();
@@ -91,9 +152,23 @@ export function heroChill(o) {
       const there = onWin(hero) && String(hero.support.id) === String(p.win) && Math.abs(hero.pos.x - x) <= 40;
       if (there || S.blocked === `${p.win}:${p.x}`) {
         // On the seat: sat down and held, without a timer, while the plan stands.
-        if (E.has('ledge_sit_enter') && !hero.seated) { yield* E.once('ledge_sit_enter', 0.3); hero.seated = true; E.play(E.has('ledge_sit') ? 'ledge_sit' : 'idle', 0.12); }
-        while (same() && onWin(hero)) yield;
-        if (hero.seated) { hero.seated = false; if (E.has('ledge_sit_exit') && onWin(hero)) yield* E.once('ledge_sit_exit', 0.2); }
+        yield* sitHeld(E, same);
+        continue;
+      }
+      if (o.reach === 'step') {
+        // His own step, at most every 4 s; twice refused for this seat, a
+        // try only every 30 s.
+        const key = `${p.win}:${p.x}`;
+        if (!S.tries || S.tries.key !== key) S.tries = { key, n: 0, next: 0 };
+        if (inAir(hero) || hero.clock < S.tries.next) { E.play('idle'); yield* E.wait(E.rnd ? E.rnd(1, 2) : 1); continue; }
+        log(`chill: to the seat on window ${p.win} at x ${Math.round(x)} by his own step`);
+        const ok = yield* E.travel.up({ kind: 'win', id: s.id, x, y: s.top }, 'chill seat');
+        if (ok && onWin(hero) && String(hero.support.id) === String(p.win)) { S.tries.n = 0; continue; }
+        if (!same()) return;
+        S.tries.n += 1;
+        S.tries.next = hero.clock + (S.tries.n >= 2 ? STEP_RETRY_S : STEP_GAP_S);
+        const k = `step ${key}`;
+        if (S.tries.n >= 2 && !S.said.has(k)) { S.said.add(k); log(`chill: no seat he can reach on window ${p.win} (his step has no room there); he waits on the floor`); }
         continue;
       }
       const from = hero.support ? hero.support.kind : 'none';
@@ -126,9 +201,15 @@ export function heroChill(o) {
       const was = S.plan;
       const p = checkPlan(v);
       S.plan = p;
+      // Off clears a pause silently; on again asks for the seat.
+      if (!p.on) endIf(E, null);
+      else if (!was.on || was.home) endIf(E, 'seat asked');
+      else endIf(E, 'timeout');
+      sync(hero);
       if (!p.on) { S.blocked = null; S.said.clear(); }
+      if (p.win !== null || !was.on) S.seatT = hero.clock;
       if (p.home && (!was.home || was.win !== p.win)) { S.homeT = hero.clock; if (p.win !== null) log(`home: seat on window ${p.win}`); }
-      if (p.on && p.win !== null && !inAir(hero) && !hero.held && hero.mode === 'life') {
+      if (p.on && p.win !== null && !inAir(hero) && !hero.held && hero.mode === 'life' && !paused(hero)) {
         const t = seat(E, p);
         S.seatTask = t;
         E.run(t, p.home ? 'home seat' : 'chill seat');
@@ -139,7 +220,7 @@ export function heroChill(o) {
       // In the air the first report repeats the last one as busy; the first
       // after landing goes out whatever it says.
       if (inAir(hero)) return S.last ? { ...S.last, busy: true } : null;
-      const ways = heroWays(hero, o.reach);
+      const ways = heroWays(hero, o.reach, E);
       const r = {
         w: o.w, ways,
         at: onWin(hero) ? [hero.support.id, round(hero.pos.x)] : null,
@@ -160,6 +241,7 @@ export function heroChill(o) {
       if (hero.clock - S.tick < 0.5) return;
       const dt = hero.clock - S.tick;
       S.tick = hero.clock;
+      endIf(E, 'timeout');
       const p = S.plan;
       if (!p.home || p.win === null) return;
       if (onWin(hero) && String(hero.support.id) === String(p.win)) S.homeT = hero.clock;
@@ -172,12 +254,81 @@ export function heroChill(o) {
       }
     },
     timeOutOn,
+    // A menu word while TimeOut is on: his sit asks for the seat again, any
+    // other word (the toy aside) pauses it.
+    word(E, key) {
+      if (!o.pauses || !timeOutOn()) return;
+      if (key === 'sit') { endIf(E, 'seat asked'); return; }
+      if (key === 'toy') return;
+      S.pause = pauseUntil(E.hero.clock);
+      E.log(pauseStartLine(o.pauses, key));
+      sync(E.hero);
+    },
+    // The TimeOut pass of his life: true when the plan is his to follow now
+    // (a seat, or TimeOut without one); pass(E) then runs it until the plan
+    // changes or a greeting is due.
+    // Paused, he idles on the floor and lives as usual elsewhere.
+    wants: (E) => S.plan.on && (S.plan.win !== null || !S.plan.home) && (!E || !paused(E.hero) || (!!E.hero.support && E.hero.support.kind === 'floor')),
+    *pass(E) {
+      const p = S.plan;
+      if (!p.on) return;
+      endIf(E, 'timeout');
+      if (paused(E.hero)) { E.play('idle', 0.25); yield* E.wait(E.rnd ? E.rnd(1.5, 3.5) : 2); return; }
+      if (p.win === null) yield* noSeat(E, p);
+      else yield* seat(E, p);
+      if (E.hero.mode === 'life' && S.plan === p && !E.hero.greetDue) yield* E.wait(0.1);
+    },
     get planNow() { return S.plan; },
   };
 }
 
+// The zap's aim: a point 0.7 PX to 320 points from his right hand that no
+// window but his own stands in front of (the line sampled from 0.08 to 0.95
+// of the way), or null.
+export const ZAP = Object.freeze({ near: 0.7 * PX, far: 320, bolt: 0.32, after: 0.4 });
+export function zapAim(E, x, y) {
+  const { hero } = E;
+  if (!fin(x) || !fin(y)) return null;
+  const h = (E.wp && E.wp('R_Hand')) || { x: hero.pos.x + hero.face * 0.3 * PX, y: hero.pos.y + 0.75 * PX };
+  const d = Math.hypot(x - h.x, y - h.y);
+  if (d < ZAP.near || d > ZAP.far) return null;
+  const mine = onWin(hero) ? hero.support.id : null;
+  for (let i = 0; i <= 14; i++) {
+    const k = 0.08 + 0.06 * i;
+    const px = h.x + k * (x - h.x);
+    const py = h.y + k * (y - h.y);
+    if ((hero.wins || []).some((w) => w.id !== mine && px >= w.x0 && px <= w.x1 && py >= w.bottom && py <= w.top)) return null;
+  }
+  return { x, y };
+}
+// The zap gag: he turns to the point, winds up and, while the chase still
+// stands (same()), throws the bolt at it with sparks there and posts "zap".
+// True when it was thrown.
+function* zapGag(E, aim, same, post) {
+  const { hero, log } = E;
+  const f = aim.x >= hero.pos.x ? 1 : -1;
+  hero.face = f;
+  hero.yawTo = f * (Math.PI / 2 - 0.25);
+  hero.yawRate = 12;
+  const back = () => { hero.yawTo = f * LIFE_YAW; hero.yawRate = 8; E.play('idle', 0.25); };
+  if (E.has('trick_windup')) yield* E.once('trick_windup', 0.15);
+  if (!same()) { back(); return false; }
+  if (E.has('trick_hold')) E.play('trick_hold', 0.1);
+  if (E.zap) E.zap(aim.x, aim.y, ZAP.bolt);
+  if (E.burst) E.burst(aim.x, aim.y);
+  log(`the chase: zap at x ${Math.round(aim.x)} y ${Math.round(aim.y)}`);
+  post('zap');
+  yield* E.wait(ZAP.bolt + ZAP.after);
+  if (E.has('trick_return')) yield* E.once('trick_return', 0.15);
+  back();
+  return true;
+}
+
 // The chase link. o: {chill (his heroChill), chaserOnly (the chaser orders
-// he takes, all when absent)}.
+// he takes, all when absent), zap (his gag is the zap), noZapWith (the steal
+// objects he throws no bolt while carrying), looks (his steal objects' looks,
+// steal-props.js), reach 'step' and swapFar (in PX: a way out that far goes
+// by a Shadow Swap)}.
 export function heroChase(o) {
   const C = { high: 0, id: null, role: null, peer: null, phase: 'none', invAt: 0, inviteT: 0, goT: null, leaveT: null, object: null, headT: 0, movedT: 0, moveKey: '', task: null, gone: false, hopT: null, inHand: null };
   const chill = o.chill;
@@ -187,7 +338,8 @@ export function heroChase(o) {
     const id = C.id;
     const object = C.object;
     C.phase = 'none';
-    if (object) C.inHand = { object, until: E.hero.clock + BACK_IN_HAND_S };
+    C.took = false;
+    if (object && C.role === 'chaser') C.inHand = { object, until: E.hero.clock + BACK_IN_HAND_S };
     E.log(`chase ${id}: dropped (${why})${failed ? ', failed' : ''}`);
     E.reports.chase(id, failed ? 'failed' : 'done');
     if (C.task && E.hero.task === C.task) E.run(E.life());
@@ -200,32 +352,140 @@ export function heroChase(o) {
     hero.mode !== 'life' && `mode ${hero.mode}`, hero.held && 'mouse down', hero.greetDue && 'greeting due',
   ].filter(Boolean);
 
-  function wayOut(E) {
+  // Where the chaser is: the cat heard within 3 s, else the peer's body,
+  // else his own spot.
+  function chaserAt(E) {
+    const { hero } = E;
+    if (hero.cat && hero.clock - hero.cat.t <= 3) return hero.cat.x;
+    const peer = peerRect(E);
+    return peer ? (peer[0] + peer[1]) / 2 : hero.pos.x;
+  }
+  // The tops he can leave to, farthest from the chaser first. A step is
+  // cooled and door-checked, the top he used last only while there is no
+  // other; a far one goes by a Shadow Swap.
+  function waysOut(E) {
     const { hero } = E;
     const here = onWin(hero) ? hero.support.id : null;
-    const peer = peerRect(E);
-    const from = peer ? (peer[0] + peer[1]) / 2 : hero.pos.x;
-    let best = null;
-    for (const s of hero.segs) {
-      if (s.id === here || s.id === PLANK_ID) continue;
-      const lo = s.a + 0.45 * PX;
-      const hi = s.b - 0.45 * PX;
-      if (lo > hi) continue;
-      const x = Math.abs(lo - from) > Math.abs(hi - from) ? lo : hi;
-      if (!best || Math.abs(x - from) > Math.abs(best.x - from)) best = { kind: 'win', id: s.id, x, y: s.top };
+    const from = chaserAt(E);
+    const far = (t) => -Math.abs(t.x - from);
+    let list;
+    if (o.reach === 'step' && typeof E.lifePick === 'function') {
+      list = E.lifePick().filter((t) => t.kind === 'win' && t.id !== here && t.id !== PLANK_ID && (!E.stepWayOk || E.stepWayOk(t)));
+      if (o.swapFar) list = list.map((t) => (Math.hypot(t.x - hero.pos.x, t.y - hero.pos.y) >= o.swapFar * PX ? { ...t, swap: true } : t));
+    } else {
+      list = [];
+      for (const s of hero.segs) {
+        if (s.id === here || s.id === PLANK_ID) continue;
+        const lo = s.a + 0.45 * PX;
+        const hi = s.b - 0.45 * PX;
+        if (lo > hi) continue;
+        list.push({ kind: 'win', id: s.id, x: Math.abs(lo - from) > Math.abs(hi - from) ? lo : hi, y: s.top });
+      }
     }
-    return best;
+    list.sort((a, b) => far(a) - far(b));
+    const others = list.filter((t) => t.id !== C.lastTop);
+    return others.length ? [...others, ...list.filter((t) => t.id === C.lastTop)] : list;
   }
+  const wayOut = (E) => waysOut(E)[0] || null;
   function peerRect(E) {
     const list = E.apart && typeof E.apart.live === 'function' ? E.apart.live() : [];
     const p = list.find((q) => q.name === C.peer);
     return p ? p.rect : null;
   }
 
+  // The runner's leave: the thief takes the object; with the zap for his
+  // gag, it goes at the cat first when it is his to play; else his parting
+  // gag goes as his step starts, and a refused step is tried on up to two
+  // other tops.
   function* leave(E, target) {
+    const { hero, log } = E;
+    const id = C.id;
+    if (C.object) { post(E, 'took'); C.took = true; }
+    if (o.zap) {
+      const cat = hero.cat && hero.clock - hero.cat.t <= 3 ? hero.cat : null;
+      const aim = cat && !C.lastLeaveZap ? zapAim(E, cat.x, cat.feet) : null;
+      // Never a zap in two chases' leaves in a row.
+      C.lastLeaveZap = !!aim;
+      if (aim) {
+        const ok = yield* zapGag(E, aim, () => C.id === id && C.phase === 'leaving', (st) => post(E, st));
+        if (!ok || C.id !== id || C.phase !== 'leaving') return;
+      }
+      C.lastTop = here(hero);
+      yield* E.travel.flyTo(target, 'the chase: away');
+      return;
+    }
+    post(E, 'zap');
+    const tries = [target, ...waysOut(E).filter((t) => t.id !== target.id)].slice(0, 3);
+    for (const t of tries) {
+      C.lastTop = here(hero);
+      const ok = yield* E.travel.up(t, 'the chase: away');
+      if (ok || C.id !== id || C.phase !== 'leaving' || hero.mode !== 'life') return;
+      log(`the chase: step to window ${t.id} refused`);
+    }
+    C.why = 'the step was refused';
+  }
+  const here = (hero) => (onWin(hero) ? hero.support.id : null);
+
+  // Standing by for the chase's next order, facing the peer.
+  function* holdTask(E, id) {
     const { hero } = E;
-    if (C.object) post(E, 'took');
-    yield* (E.travel.flyTo ? E.travel.flyTo(target, 'the chase: away') : E.travel.up(target, 'the chase: away'));
+    const r = peerRect(E);
+    if (r && E.turnTo) yield* E.turnTo((r[0] + r[1]) / 2 >= hero.pos.x ? 1 : -1);
+    E.play('idle', 0.3);
+    while (C.id === id && ['ready', 'go-wait', 'going', 'near'].includes(C.phase)) yield;
+    if (C.id === id && C.phase === 'watching') {
+      // She lifted off: his hand is empty, he looks after her and holds.
+      if (E.has('look_up')) yield* E.once('look_up', 0.2);
+      E.play('idle', 0.3);
+      while (C.id === id && C.phase === 'watching') yield;
+    }
+  }
+  // The runner ready on his top: sat on its edge (no timer), standing again
+  // in time to be up at the leave time.
+  function* heldTask(E, id) {
+    const { hero } = E;
+    const sits = o.zap && E.has('ledge_sit_enter') && E.has('ledge_sit') && onWin(hero);
+    if (sits) { yield* E.once('ledge_sit_enter', 0.3); hero.seated = true; E.play('ledge_sit', 0.12); }
+    else E.play('idle', 0.3);
+    const exit = sits && E.has('ledge_sit_exit') && E.clipLen ? E.clipLen('ledge_sit_exit') + 0.2 : 0;
+    while (C.id === id && (C.phase === 'held' || (C.phase === 'leave-wait' && hero.clock < C.leaveT - exit))) yield;
+    if (hero.seated) { hero.seated = false; if (onWin(hero) && E.has('ledge_sit_exit')) yield* E.once('ledge_sit_exit', 0.2); }
+    E.play('idle', 0.2);
+    while (C.id === id && C.phase === 'leave-wait') yield;
+  }
+
+  // A thief back on his new top: the object at his feet, then he steps back
+  // beside its owner and puts it down there.
+  function* giveBack(E) {
+    const { hero, log } = E;
+    const id = C.id;
+    C.carry = true;
+    if (E.bowBeat) yield* E.bowBeat(0.4);
+    yield* E.wait(E.rnd(1, 2));
+    if (C.id !== id || C.phase !== 'landed') return;
+    const r = peerRect(E);
+    const her = r && surfaceOf(E, r);
+    if (!her) { C.why = 'no way back to her'; return; }
+    const half = (r[1] - r[0]) / 2 + 0.8 * PX;
+    const cx = (r[0] + r[1]) / 2;
+    const side = hero.pos.x < cx ? -1 : 1;
+    const lo = her.kind === 'win' ? her.seg.a + 0.45 * PX : E.fb()[0];
+    const hi = her.kind === 'win' ? her.seg.b - 0.45 * PX : E.fb()[1];
+    const spot = [cx + side * half, cx - side * half].find((x) => x >= lo && x <= hi && (!E.apart || !E.apart.free || E.apart.free(x, her.kind === 'win' ? her.seg.top : hero.scr.floor)));
+    if (spot === undefined) { C.why = 'no way back to her'; return; }
+    const t = her.kind === 'win' ? { kind: 'win', id: her.id, x: spot, y: her.seg.top } : { kind: 'floor', x: spot, y: hero.scr.floor };
+    C.carry = false;
+    log(`the chase: back to her with the ${C.object}`);
+    const ok = yield* (her.kind === 'win' ? E.travel.up(t, 'the chase: back to her') : E.travel.down('the chase: back to her', spot));
+    if (C.id !== id || C.phase !== 'landed') return;
+    if (!ok) { C.why = 'no way back to her'; return; }
+    C.carry = true;
+    yield* E.wait(E.rnd(0.8, 1.4));
+    if (C.id !== id || C.phase !== 'landed') return;
+    C.carry = false;
+    C.took = false;
+    post(E, 'gave');
+    C.gave = true;
   }
   // The runner's surface: the top under its feet, the floor, or none (in flight).
   function surfaceOf(E, r) {
@@ -275,6 +535,7 @@ export function heroChase(o) {
   function start(E, v) {
     C.id = v.id; C.role = v.role; C.peer = v.peer; C.phase = 'inviting'; C.invAt = fin(v.at) ? v.at : Date.now();
     C.inviteT = E.hero.clock; C.goT = null; C.leaveT = null; C.object = typeof v.object === 'string' ? v.object : null; C.gone = false; C.hopT = null;
+    C.zapped = false; C.took = false; C.gave = false; C.carry = false;
     C.headT = E.hero.clock; C.movedT = E.hero.clock; C.moveKey = ''; C.task = null;
   }
 
@@ -301,6 +562,7 @@ export function heroChase(o) {
       const later = (at) => hero.clock + Math.max(0, ((fin(at) ? at : wall) - wall) / 1000);
       if (v.op === 'leave' && C.role === 'runner' && C.phase === 'held') { C.leaveT = later(v.at); C.phase = 'leave-wait'; }
       else if (v.op === 'go' && C.role === 'chaser' && C.phase === 'ready') { C.goT = later(v.at); C.phase = 'go-wait'; }
+      else if (v.op === 'leave' && C.role === 'chaser' && C.object && (C.phase === 'near' || C.phase === 'going')) C.phase = 'watching';
       else if (v.op === 'end') {
         if (C.phase === 'ending') return;
         if (inAir(hero) && (C.phase === 'leaving' || C.phase === 'going')) C.phase = 'ending';
@@ -331,7 +593,8 @@ export function heroChase(o) {
           }
           if (free(hero, C.role === 'chaser')) {
             C.phase = C.role === 'runner' ? 'held' : 'ready';
-            if (C.role === 'runner' && E.has('ledge_sit')) E.play('ledge_sit', 0.2);
+            C.task = C.role === 'runner' ? heldTask(E, C.id) : holdTask(E, C.id);
+            E.run(C.task, 'the chase: ready');
             post(E, 'ready');
             return;
           }
@@ -350,11 +613,22 @@ export function heroChase(o) {
         case 'held':
         case 'ready':
           if (hero.held) drop(E, 'grabbed', true);
+          else if (hero.task !== C.task && !inAir(hero)) drop(E, 'something took him', true);
+          return;
+        case 'near':
+        case 'watching':
+          if (hero.held) drop(E, 'grabbed', true);
+          return;
+        case 'landed':
+          if (C.object && C.took && !C.task) { C.task = giveBack(E); E.run(C.task, 'the chase: back'); return; }
+          if (C.task && hero.task !== C.task && !inAir(hero) && !C.gave) drop(E, C.why || 'something took him', true);
           return;
         case 'leave-wait': {
           if (hero.held) { drop(E, 'grabbed', true); return; }
+          if (hero.task !== C.task && !inAir(hero)) { drop(E, 'something took him', true); return; }
           if (t < C.leaveT) return;
           const target = wayOut(E);
+          C.why = null;
           if (!target) { drop(E, 'no way out', true); return; }
           C.fromWin = onWin(hero) ? hero.support.id : null;
           C.task = leave(E, target);
@@ -369,13 +643,13 @@ export function heroChase(o) {
           if (C.phase === 'ending' && !inAir(hero)) { drop(E, 'the stage ended it', false); return; }
           if (C.phase === 'leaving' && hero.task !== C.task && !inAir(hero)) {
             if (C.gone && onWin(hero)) { C.phase = 'landed'; C.task = null; return; }
-            drop(E, C.gone ? 'the leap did not land' : 'something took him', true);
+            drop(E, C.why || (C.gone ? (o.reach === 'step' ? 'the step did not land' : 'the leap did not land') : 'something took him'), true);
           }
           return;
         case 'go-wait':
           if (t < C.goT) return;
           if (E.has('notice')) E.play('notice', 0.2);
-          C.task = (function* () { const ok = yield* go(E); C.arrived = ok; })();
+          C.task = (function* () { const id = C.id; const ok = yield* go(E); C.arrived = ok; if (ok) yield* holdTask(E, id); })();
           C.arrived = null;
           C.why = null;
           E.run(C.task, 'the chase: go');
@@ -391,7 +665,21 @@ export function heroChase(o) {
             C.movedT = t;
             if (t - C.headT >= HEAD_EVERY_S) { C.headT = t; post(E, 'head'); }
           }
-          if (C.arrived === true) { C.phase = 'near'; post(E, 'near'); return; }
+          if (C.arrived === true) {
+            const r = o.zap && !C.zapped && !(o.noZapWith || []).includes(C.object) ? peerRect(E) : null;
+            const aim = r && zapAim(E, hero.pos.x < (r[0] + r[1]) / 2 ? r[0] : r[1], r[2] + 4);
+            if (!aim) { C.phase = 'near'; post(E, 'near'); return; }
+            const id = C.id;
+            C.arrived = null;
+            C.task = (function* () {
+              C.arrived = (yield* zapGag(E, aim, () => C.id === id && C.phase === 'going', (st) => post(E, st))) ? true : false;
+              if (C.arrived) yield* holdTask(E, id);
+            })();
+            C.why = 'the zap was cut';
+            E.run(C.task, 'the chase: zap');
+            C.zapped = true;
+            return;
+          }
           if (C.arrived === false || (hero.task !== C.task && !inAir(hero))) { drop(E, C.why || 'no route', true); return; }
           if (t - C.movedT >= HEAD_STILL_S || t - C.goStart >= GO_TOTAL_S) drop(E, '20 s without moving and he has not arrived', true);
           return;
@@ -399,8 +687,21 @@ export function heroChase(o) {
         default:
       }
     },
+    // A Play Tag round takes over: the chase under way is dropped.
+    abort(E, why) { if (C.phase !== 'none') drop(E, why, true); },
     get phase() { return C.phase; },
     get inHand() { return C.inHand; },
+    looks: o.looks || null,
+    // The steal object his page draws now: the owner's in his hand from the
+    // invite until she lifts off with it, and for a while after every end;
+    // the thief's bowl at his feet while he has it.
+    prop(E) {
+      const { hero } = E;
+      if (C.phase !== 'none' && C.object && C.role === 'chaser' && ['inviting', 'ready', 'go-wait', 'going', 'near'].includes(C.phase)) return { object: C.object, at: 'hand' };
+      if (C.phase !== 'none' && C.object && C.role === 'runner' && C.carry) return { object: C.object, at: 'feet' };
+      if (C.inHand && hero.clock < C.inHand.until) return { object: C.inHand.object, at: 'hand' };
+      return null;
+    },
   };
 }
 
@@ -436,10 +737,32 @@ function holdWhileOut(E) {
   };
 }
 
+// A quiet word that comes while he flies, falls, is dragged or held waits
+// until he stands in his life again.
+const standing = (hero) => hero.mode === 'life' && !hero.held && !!hero.support && (hero.support.kind === 'floor' || hero.support.kind === 'win');
+function later(E, quiet) {
+  const { hero } = E;
+  if (E.quietLater) return;
+  E.quietLater = true;
+  E.playSteps.push(() => {
+    if (!hero.quietDue || !standing(hero)) return;
+    const line = hero.quietDue;
+    hero.quietDue = null;
+    const t = quiet(E, null, { line });
+    if (t) E.run(t, 'the quiet');
+  });
+}
+
 export function quietWords(o) {
   const quiet = (E, arg, c) => {
     const { hero, log } = E;
     if (o.holdWords) holdWhileOut(E);
+    if (!standing(hero)) {
+      later(E, quiet);
+      hero.quietDue = c.line;
+      log(`quiet: after he lands (${hero.mode !== 'life' ? hero.mode : hero.held ? 'held' : 'in the air'})`);
+      return null;
+    }
     const parts = c.line.trim().split(/\s+/);
     const phase = parts[1];
     const side = parts[2];
@@ -494,26 +817,34 @@ export function glanceWords() {
       const parts = c.line.trim().split(/\s+/);
       const x = Number(parts[1]);
       const y = Number(parts[2]);
-      const prev = hero.task;
-      const answer = (line) => (function* () { log(line); if (prev) yield* prev; })();
-      if (parts.length !== 3 || !fin(x) || !fin(y)) return answer('glance: say glance x y');
-      if (hero.quiet || !hero.started) return answer('glance: not now');
-      return (function* () {
-        log(`glance: at ${Math.round(x)},${Math.round(y)}`);
-        yield* E.lookAt(x, y, 1.4);
-      })();
+      // Only his look turns: whatever he does goes on.
+      if (parts.length !== 3 || !fin(x) || !fin(y)) { log('glance: say glance x y'); return null; }
+      if (hero.quiet || hero.quietDue || !hero.started) { log('glance: not now'); return null; }
+      if (E.look) E.look.glance = { kind: 'window', point: [x, y, 0.4 * PX], until: hero.clock + GLANCE_S };
+      hero.glanceT = hero.clock;
+      log(`glance: at ${Math.round(x)},${Math.round(y)}`);
+      return null;
     },
   };
 }
 
 // A hero's whole plays: o {w, reach, atStep, throttle, px, inPx, how ('door'
-// or a zip along the floor) and holdWords (the quiet), chaserOnly}.
+// or a zip along the floor) and holdWords (the quiet), chaserOnly, tag (his
+// part in Play Tag: 'chaser' or 'runner'; tagName the runner's name)}.
 export function heroPlays(o) {
   const chill = heroChill(o);
-  return {
+  const chase = heroChase({ ...o, chill });
+  const plays = {
     chill,
-    chase: heroChase({ ...o, chill }),
+    chase,
     quiet: { words: quietWords(o) },
     words: glanceWords(),
   };
+  if (o.tag === 'chaser' || o.tag === 'runner') {
+    const part = o.tag === 'chaser' ? tagChaser({ chill, name: o.tagName }) : tagRunner({ chill, name: o.tagName });
+    const withChase = (fn) => (v, E) => { E.dropChase = (why) => chase.abort(E, why); return fn(v, E); };
+    plays.tag = { order: withChase(part.order), step: part.step, part };
+    if (part.move) plays.tag.move = part.move;
+  }
+  return plays;
 }

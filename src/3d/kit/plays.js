@@ -13,6 +13,8 @@
 // }
 // A section's step runs once a frame, after the task step; a report(E) is
 // asked for every REPORT_MS and posted only when its text changed.
+import { installStealProps } from './steal-props.js';
+
 export const PLAY_LISTENERS = Object.freeze({
   chill: Object.freeze({ plan: 'chillPlan' }),
   chase: Object.freeze({ order: 'chaseOrder' }),
@@ -66,6 +68,7 @@ export function playReports(E) {
 export function installPlays(E, plays) {
   E.reports = playReports(E);
   if (!plays) return;
+  if (plays.chase && typeof plays.chase.prop === 'function' && plays.chase.looks && E.afterLook) installStealProps(E, plays.chase.looks, () => plays.chase.prop(E));
   for (const [section, fns] of Object.entries(PLAY_LISTENERS)) {
     const s = plays[section];
     if (!s) continue;
@@ -80,6 +83,12 @@ export function installPlays(E, plays) {
     if (typeof s.step === 'function') E.playSteps.push(() => s.step(E));
   }
   const c = plays.chill;
+  // His life's TimeOut pass, when his plays have one.
+  if (c && typeof c.pass === 'function') {
+    E.chillWants = () => c.wants(E);
+    E.chillPass = () => c.pass(E);
+    if (typeof c.word === 'function') E.chillWord = (key) => c.word(E, key);
+  }
   if (c && typeof c.report === 'function') {
     const tell = () => { const r = c.report(E); if (r) E.reports.chill(r); };
     E.tellChill = tell;

@@ -4,6 +4,8 @@ import { PX, LIFE_YAW, clamp } from './rules.js';
 
 export function installWalk(E) {
   const { hero, log } = E;
+  // A character that keeps its own record of walks hears each one.
+  E.walkHooks = [];
 
   E.turnTo = function* turnTo(f) {
     if (hero.face === f && Math.abs(hero.yaw - f * LIFE_YAW) < 0.05) return;
@@ -18,6 +20,7 @@ export function installWalk(E) {
     x = clamp(x, r[0], r[1]);
     if (Math.abs(x - hero.pos.x) <= 1) { hero.pos.x = x; return true; }
     log(`walk: to x ${x.toFixed(0)} on ${E.where()} (${why || 'NO REASON'})`);
+    for (const h of E.walkHooks) h({ x, from: hero.pos.x, on: E.where(), why: why || null });
     const f = x > hero.pos.x ? 1 : -1;
     yield* E.turnTo(f);
     E.play(gait, 0.25);

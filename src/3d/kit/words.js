@@ -9,6 +9,9 @@ import { playWords } from './plays.js';
 // Words that are the developer's, not the user's: they neither skip a
 // greeting nor count as a command the user picked.
 export const DEV_WORDS = Object.freeze(['state', 'perf', 'scarf', 'gap', 'toy', 'away']);
+// The stage's own words: not the user's either, and taken before any other
+// rule (his plays decide what a busy moment does to them).
+export const STAGE_WORDS = Object.freeze(['quiet', 'glance']);
 
 const playOnce = (E, word) => (function* () { yield* E.once(word); E.play('idle'); })();
 
@@ -25,19 +28,19 @@ export const HERO_WORDS = Object.freeze({
   run: walkFor,
 });
 
-function walkFor(E, arg) {
+function walkFor(E, arg) { return walkSecs(E, fin(+arg) && +arg > 0 ? +arg : 20); }
+
+// To and fro along his surface for secs seconds; a due greeting ends it.
+export function* walkSecs(E, secs) {
   const { hero } = E;
-  const secs = fin(+arg) && +arg > 0 ? +arg : 20;
-  return (function* () {
-    const end = hero.clock + secs;
-    while (hero.clock < end && !hero.greetDue) {
-      const b = E.bounds();
-      const x = hero.pos.x;
-      yield* E.goTo(x - b[0] > b[1] - x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
-      // No stretch to walk (a top that lost its room): wait a frame, never spin.
-      if (Math.abs(hero.pos.x - x) <= 1) yield;
-    }
-  })();
+  const end = hero.clock + secs;
+  while (hero.clock < end && !hero.greetDue) {
+    const b = E.bounds();
+    const x = hero.pos.x;
+    yield* E.goTo(x - b[0] > b[1] - x ? b[0] : b[1], 'walk', 'asked to walk', b, () => hero.clock >= end);
+    // No stretch to walk (a top that lost its room): wait a frame, never spin.
+    if (Math.abs(hero.pos.x - x) <= 1) yield;
+  }
 }
 
 const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
@@ -74,14 +77,15 @@ export function installWords(E, table) {
     log(`command ${line}`);
     const [word, arg] = line.trim().split(/\s+/);
     if (!word) return;
-    if (!dev.includes(word)) {
+    const stage = STAGE_WORDS.includes(word);
+    if (!dev.includes(word) && !stage) {
       hero.lastCmdT = hero.clock;
       if (hero.greetDue) { hero.greetDue = false; log('greet skipped: the user picked a command'); }
     }
     if (word === 'state') { log(`state: mode ${hero.mode}, support ${hero.support ? hero.support.kind : 'none'}, clip ${hero.clip}, x ${hero.pos.x.toFixed(0)} y ${hero.pos.y.toFixed(0)}`); return; }
     if (word === 'perf') { log(E.perfLine()); return; }
     if (word === 'away') { hero.away.away = true; hero.away.awaySince = hero.clock; hero.away.maxIdle = fin(+arg) ? +arg : 91; log('user away (pretend)'); return; }
-    const passes = word === 'home' || (cfg.busyWords || []).includes(word);
+    const passes = stage || word === 'home' || (cfg.busyWords || []).includes(word);
     if (hero.mode === 'fall' || hero.mode === 'drag' || hero.mode === 'wall' || hero.support?.kind === 'air') {
       if (!passes) { log(`busy: ${hero.support?.kind === 'air' ? 'leaping' : hero.mode}`); return; }
     }

@@ -5,7 +5,12 @@
 // Time: match ticks, frame delivery and input arrival follow `clock` (virtual in the tests,
 // the wall clock in the bench). With `manual` the caller drives everything through pump();
 // otherwise a short interval does. HTTP and the hello timer run on real time.
+//
+// Serving: loopback on a free port by default; `tls` ({ key, cert }) serves https and wss,
+// `listen` ({ port, host } or { path } for a Unix socket) picks where; `onEvent` hears each
+// match start and result.
 import http from "node:http";
+import https from "node:https";
 import { WebSocketServer } from "ws";
 import realSim from "../../../src/arena/sim/index.js";
 
@@ -197,7 +202,8 @@ export async function startDouble(opts = {}) {
     return answer(res, 404, { error: "not_found" });
   }
 
-  const server = http.createServer((req, res) => {
+  const onEvent = opts.onEvent || (() => {});
+  const handle = (req, res) => {
     let body = "";
     req.setEncoding("utf8");
     req.on("data", (c) => (body += c));
@@ -210,7 +216,8 @@ export async function startDouble(opts = {}) {
       }
       route(req, res, body).catch((e) => answer(res, 500, { error: "internal", detail: String(e) }));
     });
-  });
+  };
+  const server = opts.tls ? https.createServer(opts.tls, handle) : http.createServer(handle);
 
   // ---- WebSocket ----
   const wss = new WebSocketServer({ server, path: "/v1/ws" });
@@ -275,6 +282,7 @@ export async function startDouble(opts = {}) {
       inbox: [],
     };
     matches.add(match);
+    onEvent({ t: "match", matchId: match.id, mode, players: config.players.map((p) => p.id) });
     entries.forEach((e, i) => {
       e.c.match = match;
       e.c.seat = i;
@@ -302,6 +310,7 @@ export async function startDouble(opts = {}) {
     const ratings = {};
     for (const p of match.config.players) ratings[p.id] = { after: 1000 + (places[p.id] === 1 ? 12 : -12) };
     const out = { t: "result", matchId: match.id, ticks: match.state.tick, result, finalHash: sim.hash(match.state), places, ratings };
+    onEvent(out);
     match.seats.forEach((c) => {
       if (!c) return;
       if (knobs.staleFirst) sendInOrder(c, { ...out, matchId: "m0", ticks: 1, finalHash: 0 });
@@ -476,8 +485,8 @@ export async function startDouble(opts = {}) {
       case "resync":
       case "leave":
         if (!c.match) return lobbyError(c, "not_in_match");
-        c.match.inbox.push({ due: Math.max(c.lastIn, clock() + jitter()), c, m });
-        c.lastIn = c.match.inbox[c.match.inbox.length - 1].due;
+        c.lastIn = Math.max(c.lastIn, clock() + jitter());
+        inboxAdd(c.match.inbox, { due: c.lastIn, c, m });
         return;
       default:
         return;
@@ -540,10 +549,18 @@ export async function startDouble(opts = {}) {
     });
   });
 
+  // In order of arrival, and among equal times of receipt: the pump runs every millisecond, and
+  // sorting the inbox on each run was a good share of what a live bench's process allocated.
+  function inboxAdd(inbox, e) {
+    let i = inbox.length;
+    while (i > 0 && inbox[i - 1].due > e.due) i--;
+    inbox.splice(i, 0, e);
+  }
+
   function pump() {
     const now = clock();
-    for (const match of [...matches]) {
-      match.inbox.sort((a, b) => a.due - b.due);
+    // A match that ends here leaves the set; for-of over a set copes with that without a copy.
+    for (const match of matches) {
       while (match.inbox.length && match.inbox[0].due <= now && !match.over) onMatchMessage(match.inbox[0].c, match.inbox.shift().m);
       while (!match.over && now >= knobs.stallUntil && now >= match.start + (match.next + 1) * tickMs) closeTick(match);
     }
@@ -554,13 +571,18 @@ export async function startDouble(opts = {}) {
     }
   }
 
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const port = server.address().port;
+  const where = opts.listen || { port: 0, host: "127.0.0.1" };
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(where, resolve);
+  });
+  const port = where.path ? null : server.address().port;
+  const scheme = opts.tls ? "https" : "http";
   const timer = opts.manual ? null : setInterval(pump, 1);
 
   return {
-    base: "http://127.0.0.1:" + port,
-    wsUrl: "ws://127.0.0.1:" + port + "/v1/ws",
+    base: scheme + "://127.0.0.1:" + port,
+    wsUrl: scheme.replace("http", "ws") + "://127.0.0.1:" + port + "/v1/ws",
     port,
     knobs,
     counts,

@@ -5,7 +5,7 @@ import realSim from "../../../src/arena/sim/index.js";
 import Live from "../../../src/arena/net/live.js";
 import Api from "../../../src/arena/net/api.js";
 import { startDouble } from "../double/server.mjs";
-import { loadPage, drillMode, scriptedFrames } from "../sim/fixture.mjs";
+import { loadPage, drillMode, scriptedStream } from "../sim/fixture.mjs";
 
 export const HAS_LIVE_MODES = !!(realSim.MODES.raid && realSim.MODES.relay);
 
@@ -113,9 +113,24 @@ export async function startRig({ sim = liveSim(), knobs, manual = true, clock = 
 
 // Held keys that change now and then (and a drag once in a while), seat by seat, the same for
 // the same seed.
+// Frames made as the ticks are asked for, the last stretch kept: a whole script made up front
+// (20000 ticks of records) lived just long enough for the first collections of a match to copy
+// it, a bench's worst frame.
 export function scriptedSampler(seats, seed, ticks = 20000) {
-  const frames = scriptedFrames(seats, ticks, seed, 4);
-  return (seat) => (t) => frames[t % frames.length][seat];
+  const KEEP = 1024;
+  const kept = new Array(KEEP);
+  let next = null;
+  let made = 0;
+  const frameAt = (tick) => {
+    const t = tick % ticks;
+    if (next === null || t < made - KEEP) {
+      next = scriptedStream(seats, seed, 4);
+      made = 0;
+    }
+    while (made <= t) kept[made++ % KEEP] = next();
+    return kept[t % KEEP];
+  };
+  return (seat) => (t) => frameAt(t)[seat];
 }
 
 export { Live, Api, realSim };

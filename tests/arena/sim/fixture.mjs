@@ -81,13 +81,12 @@ export function bigDesk() {
 }
 
 // A reproducible stream of inputs: held buttons that change now and then, and a drag every so
-// often, for `seats` players over `ticks` ticks.
-export function scriptedFrames(seats, ticks, seed = 7, windows = 16) {
+// often, for `seats` players; each call gives the next tick's frame.
+export function scriptedStream(seats, seed = 7, windows = 16) {
   let s = seed >>> 0;
   const next = () => ((s = (Math.imul(s, 1664525) + 1013904223) >>> 0) >>> 8);
   const held = new Array(seats).fill(0);
-  const frames = [];
-  for (let t = 0; t < ticks; t++) {
+  return () => {
     const frame = [];
     for (let i = 0; i < seats; i++) {
       if (next() % 9 === 0) held[i] = next() % 32;
@@ -95,8 +94,15 @@ export function scriptedFrames(seats, ticks, seed = 7, windows = 16) {
       if (next() % 97 === 0) inp.drag = { w: next() % windows, x: next() % 1500, y: 100 + (next() % 700) };
       frame.push(inp);
     }
-    frames.push(frame);
-  }
+    return frame;
+  };
+}
+
+// The same stream's first `ticks` frames.
+export function scriptedFrames(seats, ticks, seed = 7, windows = 16) {
+  const next = scriptedStream(seats, seed, windows);
+  const frames = [];
+  for (let t = 0; t < ticks; t++) frames.push(next());
   return frames;
 }
 

@@ -44,6 +44,8 @@ export function installEffects(E) {
   sparks.frustumCulled = false;
   scene.add(sparks);
 
+  // A short bolt from his right hand to (x, y), drawn by the trail's ribbons.
+  E.zap = (x, y, t = 0.32) => { J.zap = { x, y, until: hero.clock + t }; };
   E.burst = (x, y) => {
     const needles = [];
     for (let i = 0; i < 14; i++) needles.push({ a: (Math.PI * i) / 13 + E.rnd(-0.15, 0.15), k: E.rnd(0.6, 1.2) });
@@ -97,6 +99,12 @@ export function installEffects(E) {
       if (J.points.length > MAX) J.points.shift();
       J.seed = Math.floor(hero.clock * 20) * 1.7;
     }
+    // The zap: the trail's points become the line from his right hand.
+    if (J.zap && hero.clock < J.zap.until) {
+      const h = E.wp('R_Hand') || { x: hero.pos.x, y: hero.pos.y + 0.75 * PX };
+      J.points = Array.from({ length: 13 }, (_, i) => ({ x: h.x + (J.zap.x - h.x) * (i / 12), y: h.y + (J.zap.y - h.y) * (i / 12), t: hero.clock }));
+      J.seed = Math.floor(hero.clock * 24) * 1.7;
+    } else J.zap = null;
     J.points = J.points.filter((p) => hero.clock - p.t <= LIFE);
     fillRibbon(glowR, J.points, 0.07 * PX, 0, 0);
     fillRibbon(boltR, J.points, 0.014 * PX, 0.05 * PX, J.seed || 0);

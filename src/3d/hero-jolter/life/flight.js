@@ -1,7 +1,7 @@
 // Jolter's flights and landings as plain numbers: the one gravity solver
 // every jump, leap and zip uses, the landing picked by impact speed, the
 // dash's length and the pickers for the ways up, across and down. No page.
-import { PX, G, clamp, fin } from '../../kit/rules.js';
+import { PX, G, clamp, fin, wrap } from '../../kit/rules.js';
 
 export const JUMP = Object.freeze({ takeoff: 0.75, touchdown: 1.3, maxUp: 7, zipX: 5, zipY: 3 });
 export const FLY = Object.freeze({ tau: 0.12, clearUp: 0.35, clearZip: 0.3, hopDown: 230, outDown: [1.0, 1.3], hand: 0.6 });
@@ -55,6 +55,31 @@ export function planFlight(o) {
 
 // The hand-over weight: 1 flies the plan, 0 is the clip's own landing.
 export const handWeight = (u, hand) => (hand > 0 ? 1 - smooth((u - (1 - hand)) / hand) : 1);
+
+// A flight's guard: any sole or toe between its bottom and its top - 1 on
+// the wrong side of its wall x (`out` the side to stay on: +1 at or right of
+// x) and any above its ceiling: the shift of the body that undoes the worst.
+export function guardShift(pts, g) {
+  let ox = 0;
+  let oy = 0;
+  for (const q of pts) {
+    if (fin(g.x) && q.y >= (g.y0 ?? -Infinity) && q.y <= (g.y1 ?? Infinity) - 1) ox = Math.max(ox, g.out * (g.x - q.x));
+    if (fin(g.ceil)) oy = Math.max(oy, q.y - g.ceil);
+  }
+  return { dx: fin(g.x) ? g.out * ox : 0, dy: -oy };
+}
+
+// The turn of the shown long axis from a0 to `to` the given way round
+// (+1 counter-clockwise, -1 clockwise, else the shorter).
+export function turnBy(a0, to, dir) {
+  let d = wrap(to - a0);
+  if (dir > 0 && d < 0) d += 2 * Math.PI;
+  if (dir < 0 && d > 0) d -= 2 * Math.PI;
+  return d;
+}
+// The roll that shows the axis `shown` over a clip whose own axis is `own`,
+// kept next to the roll before (no jump by a whole turn).
+export const rollFor = (shown, own, prev) => prev + wrap(shown - own - prev);
 
 // The landing by impact speed: tier and clip, and its log line.
 export function landingFor(v, { vx = 0, room = 0, clip = null, has = () => false, jumpPlaying = false } = {}) {

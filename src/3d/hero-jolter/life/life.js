@@ -2,9 +2,11 @@
 // edge command, his power clock, a greeting, a pending cheer, making room,
 // an edge run due, another's dance, the away step, window life), the sit,
 // the look round and the window reactions. Every walk has a reason.
-import { LIFE_YAW, PX } from '../../kit/rules.js';
-import { makeRoomFor } from '../../kit/traits/life.js';
+import { LIFE_YAW, PX, clamp } from '../../kit/rules.js';
+import { makeRoomFor, ledgeSit, greeting, lifePasses } from '../../kit/traits/life.js';
 
+const SEAT_DROP = 0.17;
+const SEAT_RATE = 0.6;
 const keep = (list, item, n) => { list.push(item); if (list.length > n) list.shift(); };
 
 export function jolterLife(E) {
@@ -15,35 +17,33 @@ export function jolterLife(E) {
   const away = () => hero.away.away;
   // Waits in life are cut by a greeting and short while the user is away.
   const lifeWait = (t) => E.waitG(away() ? Math.min(t, 1.6) : t);
+  // The lowered seat eases down and up; a task that cuts the sit puts it back at once.
+  const seat = { cur: 0, to: 0 };
+  J.seat = seat;
+  E.beforeMixer.push((dt) => {
+    if (seat.cur === seat.to) return;
+    const d = clamp(seat.to - seat.cur, -SEAT_RATE * PX * dt, SEAT_RATE * PX * dt);
+    seat.cur += d;
+    hero.pos.y -= d;
+  });
+  E.onRun.push(() => { hero.pos.y += seat.cur; seat.cur = 0; seat.to = 0; });
+  E.walkHooks.push((w) => keep(J.records.walks, { t: hero.clock, ...w }, 400));
 
-  function* sit() {
-    if (!onWin()) {
-      yield* E.once(E.pick(['wave', 'look_up', 'curious', 'cheer'].filter(E.has)));
-      E.play('idle');
-      return;
-    }
-    if (E.has('ledge_sit_enter') && E.has('ledge_sit')) {
-      hero.yawTo = hero.face * 0.55;
-      log('seat: clip ledge_sit_enter');
-      yield* E.once('ledge_sit_enter', 0.3);
-      hero.seated = true;
-      E.play('ledge_sit', 0.12, E.rnd(0.9, 1.1));
-      const end = hero.clock + (away() ? E.rnd(12, 30) : E.rnd(6, 14));
-      while (hero.clock < end && !hero.greetDue && onWin()) yield;
-      hero.seated = false;
-      if (onWin()) { log('seat: clip ledge_sit_exit'); yield* E.once('ledge_sit_exit', 0.2); }
-    } else if (E.has('sit')) {
-      hero.yawTo = 0;
-      yield* E.once('sit_enter', 0.3);
-      hero.seated = true;
-      E.play('sit', 0.2);
-      yield* E.waitG(E.rnd(5, 12));
-      hero.seated = false;
-      yield* E.once('sit_exit', 0.2);
-    }
+  // The plain sit on the edge itself (no ledge clips): facing out, the seat lowered onto it.
+  function* plainSit() {
+    if (!E.has('sit')) return;
+    hero.yawTo = 0;
+    seat.to = SEAT_DROP * PX;
+    yield* E.once('sit_enter', 0.3);
+    hero.seated = true;
+    E.play('sit', 0.2);
+    yield* E.waitG(E.rnd(5, 12));
+    hero.seated = false;
+    seat.to = 0;
+    yield* E.once('sit_exit', 0.2);
     hero.yawTo = hero.face * LIFE_YAW;
-    E.play('idle');
   }
+  const sit = () => ledgeSit(E, plainSit);
   function* lookAround() {
     yield* E.once(E.pick(['look_up', 'look_down', 'curious', 'notice'].filter(E.has)), 0.35);
     E.play('idle', 0.4);
@@ -51,16 +51,6 @@ export function jolterLife(E) {
   }
   function* idleFor(a, b) { E.play('idle'); yield* lifeWait(E.rnd(a, b)); }
 
-  function* greet() {
-    hero.greetDue = false;
-    if (hero.seated) { hero.seated = false; if (E.has('ledge_sit_exit')) yield* E.once('ledge_sit_exit', 0.2); }
-    const back = hero.face * LIFE_YAW;
-    hero.yawTo = 0;
-    yield* E.once('notice', 0.15);
-    yield* E.once(hero.longAway && E.has('move_clap') ? 'move_clap' : 'wave');
-    hero.yawTo = back;
-    E.play('idle');
-  }
   const makeRoom = (p) => makeRoomFor(E, p, (why) => E.comeDown(why));
 
   // The two ways up, taken in turn.
@@ -173,34 +163,24 @@ export function jolterLife(E) {
     })());
   };
 
-  function* life() {
+  function* pass() {
     const { apart } = E;
-    hero.mode = 'life';
-    E.postPoll();
-    E.play('idle', 0.4);
-    if (!hero.support) E.standOnFloor();
-    for (;;) {
-      if (hero.lastPass === hero.frames) {
-        hero.spin += 1;
-        if (hero.spin >= 3) { hero.spin = 0; log('life: nothing could start, waiting a moment'); yield* E.wait(0.5); continue; }
-      } else hero.spin = 0;
-      hero.lastPass = hero.frames;
-      yield* E.settle();
-      E.noteCat();
-      const react = E.danceToReact();
-      if (J.edgeCmd) yield* E.edgeCmdRun();
-      else if (!hero.greetDue && E.powerDue()) { E.nextPowerGap(); log('auto power: dash'); J.lastPower = hero.clock; yield* E.dash(); }
-      else if (hero.greetDue) yield* greet();
-      else if (E.pendingCheer() && onWin() && !hero.seated) yield* E.playPending();
-      else if (apart && apart.crowded()) yield* makeRoom(apart.crowded());
-      else if (hero.support && hero.support.kind === 'floor' && E.edgeDue()) yield* edgeTry();
-      else if (react) yield* E.danceReact(react);
-      else if (away()) yield* awayStep();
-      else if (onWin()) yield* onTop();
-      else yield* onFloor();
-      if (hero.lastPass === hero.frames) yield;
-    }
+    yield* E.settle();
+    E.noteCat();
+    const react = E.danceToReact();
+    if (J.edgeCmd) yield* E.edgeCmdRun();
+    else if (!hero.chillOn && !hero.greetDue && E.powerDue()) { E.nextPowerGap(); log('auto power: dash'); J.lastPower = hero.clock; yield* E.dash(); }
+    else if (hero.greetDue) yield* greeting(E);
+    else if (E.pendingCheer() && onWin() && !hero.seated) yield* E.playPending();
+    else if (!hero.chillOn && apart && apart.crowded()) yield* makeRoom(apart.crowded());
+    else if (!hero.chillOn && hero.support && hero.support.kind === 'floor' && E.edgeDue()) yield* edgeTry();
+    else if (E.chillPass && E.chillWants()) yield* E.chillPass();
+    else if (react) yield* E.danceReact(react);
+    else if (away()) yield* awayStep();
+    else if (onWin()) yield* onTop();
+    else yield* onFloor();
   }
+  const life = () => lifePasses(E, pass);
   return { life, sit, lookAround };
 }
 

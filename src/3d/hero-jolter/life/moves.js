@@ -20,6 +20,10 @@ export function installMoves(E) {
   const crowded = () => !!(E.apart && E.apart.crowded());
   E.onRun.push(() => { st.move = null; J.prop = null; });
 
+  // A window that moves under a move lets go of his feet so he rides it;
+  // the move's planted feet take hold again on the next frame.
+  E.beforeMixer.push(() => { if (st.move && hero.footLock === null && onWin() && hero.mode === 'life') hero.footLock = {}; });
+
   // The mask the foot lock reads during a move.
   E.footMask = () => {
     const m = st.move;
@@ -35,6 +39,10 @@ export function installMoves(E) {
     if (hero.mode !== 'life') return hero.mode;
     if (!onWin()) return 'the ground went';
     if (crowded()) return 'a pet beside him';
+    if (hero.chillOn) {
+      const s = E.curSeg();
+      if (!s || hero.pos.x - s.a < 0.45 * PX - 1 || s.b - hero.pos.x < 0.45 * PX - 1) return 'his seat is covered or at the end of its top (chill)';
+    }
     return null;
   }
   // A wait that the move's cut rules end; returns the reason or null.
@@ -84,7 +92,7 @@ export function installMoves(E) {
     const c = spotCtx();
     return pickMove({
       family, user, has: E.has, dances: J.dances, last: user ? null : st.last, lastFamily: user ? null : st.lastFamily, coolUntil: user ? {} : st.coolUntil,
-      clock: hero.clock, lastDanceT: st.lastDanceT, spot: (e) => moveSpot(e, c), timeOut: false, x: hero.pos.x, random: E.random,
+      clock: hero.clock, lastDanceT: st.lastDanceT, spot: (e) => moveSpot(e, c), timeOut: !!hero.chillOn, x: hero.pos.x, random: E.random,
     });
   };
   const note = (e) => { st.last = e.entry; st.lastFamily = e.family; st.coolUntil[e.entry] = hero.clock + e.cool; };

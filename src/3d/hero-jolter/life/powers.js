@@ -2,10 +2,11 @@
 // to the clip's own landing, the jump, the power leap, the dash and the
 // settle after a cut one, the landing by impact speed, and the ways up,
 // across and down. The trail, glow and sparks are only switched here.
-import { PX, LIFE_YAW, G, clamp, segAt, fin } from '../../kit/rules.js';
-import { planFlight, handWeight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX, smooth, FLY, JUMP, POWER_GAP } from './flight.js';
+import { PX, LIFE_YAW, G, clamp, segAt, fin, wrap } from '../../kit/rules.js';
+import { planFlight, handWeight, landingFor, dashPlan, pickZip, pickLeap, comeDownPlan, takeOffX, guardShift, turnBy, rollFor, smooth, FLY, JUMP, POWER_GAP } from './flight.js';
 import { byFace } from './measure.js';
 
+const FEET = ['L_Foot', 'L_ToeBase', 'R_Foot', 'R_ToeBase'];
 const keep = (list, item, n) => { list.push(item); if (list.length > n) list.shift(); };
 
 export function installPowers(E) {
@@ -18,6 +19,17 @@ export function installPowers(E) {
   E.placements.push(() => {
     const f = hero.flight;
     if (!f || !f.now) return false;
+    // The roll, from the clip's own axis in this frame's pose.
+    if (f.roll && fin(f.now.u)) {
+      const p0 = E.wp('Pelvis');
+      const hd = E.wp('Head');
+      if (p0 && hd) {
+        const own = wrap(Math.atan2(-(hd.x - p0.x), hd.y - p0.y) - hero.roll);
+        const r = f.roll;
+        hero.roll = rollFor(r.a0 + r.turn * smooth((f.now.u - r.t0) / (r.t1 - r.t0)), own, hero.roll);
+        E.placeHolder();
+      }
+    }
     const pel = E.wp('Pelvis');
     if (!pel) return false;
     const hp = E.holder.position;
@@ -27,6 +39,10 @@ export function installPowers(E) {
     hero.pos.x = f.now.px - ox - hero.ride.x;
     hero.pos.y = f.now.py - oy - hero.ride.y;
     E.placeHolder();
+    if (f.guard) {
+      const s = guardShift(FEET.map((n) => E.wp(n)).filter(Boolean), f.guard);
+      if (s.dx || s.dy) { hero.pos.x += s.dx; hero.pos.y += s.dy; E.placeHolder(); }
+    }
     return true;
   });
   E.onRun.push(() => {
@@ -41,7 +57,10 @@ export function installPowers(E) {
   const tname = (t) => (t.kind === 'win' ? `window ${t.id}` : 'the floor');
   const restartPower = () => { J.lastPower = hero.clock; };
 
-  // A flight to a landing at (x1, y1): o {V, apex, rise, T, k, off, track, touch, hand, roll: {to, t0, t1}}.
+  // A flight to a landing at (x1, y1): o {V, apex, rise, T, k, off, track,
+  // touch, hand, guard, roll: {to, dir, t0, t1}}. The roll turns the shown
+  // long axis to `to`; the clip's own axis is measured unrolled each frame
+  // and the roll makes up the rest.
   E.fly = function* fly(x1, y1, o = {}) {
     const pel = E.wp('Pelvis') || { x: hero.pos.x, y: hero.pos.y + 0.5 * PX };
     const off = o.off || { x: 0, y: 0.5 * PX };
@@ -49,8 +68,9 @@ export function installPowers(E) {
     if (o.touch && E.action && hero.clip === 'jump') E.action.setEffectiveTimeScale(Math.max(0, (JUMP.touchdown - E.action.time) / plan.T));
     const trackW = () => (o.track !== undefined ? hero.wins.find((w) => w.id === o.track) : null);
     const top0 = trackW() ? trackW().top : 0;
-    const r0 = hero.roll;
-    const fl = { off, T: plan.T, now: { px: plan.x(0), py: plan.y(0), w: 1 } };
+    const a0 = hero.roll + wrap(hero.axis - hero.roll);
+    const roll = o.roll ? { a0, turn: turnBy(a0, o.roll.to, o.roll.dir), t0: o.roll.t0, t1: o.roll.t1 } : null;
+    const fl = { off, T: plan.T, guard: o.guard || null, roll, now: { px: plan.x(0), py: plan.y(0), w: 1, u: 0 } };
     hero.flight = fl;
     if (o.roll) hero.rollKeep = true;
     let el = 0;
@@ -61,8 +81,7 @@ export function installPowers(E) {
       const u = el / plan.T;
       const tw = trackW();
       const dy = tw ? (tw.top - top0) * u : 0;
-      fl.now = { px: plan.x(el), py: plan.y(el) + dy, w: handWeight(u, o.hand ?? FLY.hand) };
-      if (o.roll) hero.roll = r0 + (o.roll.to - r0) * smooth((u - o.roll.t0) / (o.roll.t1 - o.roll.t0));
+      fl.now = { px: plan.x(el), py: plan.y(el) + dy, w: handWeight(u, o.hand ?? FLY.hand), u };
     }
     yield; // the last frame drawn at T
     hero.flight = null;
@@ -106,7 +125,8 @@ export function installPowers(E) {
   // The landing spot made clear: the spot or null.
   function clearSpot(target, what) {
     const { apart } = E;
-    if (!apart) return target;
+    // A shared landing (a Play Tag hunt leap) keeps its spot.
+    if (!apart || target.shared) return target;
     const seg = target.kind === 'win' ? hero.segs.find((s) => s.id === target.id && target.x >= s.a && target.x <= s.b) : null;
     const r = seg ? [seg.a + 0.45 * PX, seg.b - 0.45 * PX] : E.fb();
     const y = target.kind === 'win' ? target.y : hero.scr.floor;
@@ -160,12 +180,7 @@ export function installPowers(E) {
     hero.yawRate = 12;
     hero.mode = 'dash';
     J.glowTo = 0.5;
-    hero.footLock = {};
-    hero.holdFeet = true;
-    E.play('jump', 0.15);
-    yield* E.wait(0.73);
-    hero.holdFeet = false;
-    hero.footLock = null;
+    yield* E.crouch();
     const start = hero.pos.y;
     const td = byFace(M().touchdown, f);
     const o = { off: td, track: t.kind === 'win' ? t.id : undefined, touch: true };
@@ -216,21 +231,18 @@ export function installPowers(E) {
     const p = comeDownPlan({ seg, x: hero.pos.x, toward, toeReach: byFace(M().toeReach, hero.face), height: hero.pos.y - hero.scr.floor, fb: E.fb(), random: E.random });
     yield* E.goTo(p.lip, 'walk', `to the edge to come down (${why})`, [seg.a + 0.1 * PX + 1, seg.b - 0.1 * PX - 1]);
     yield* E.turnTo(p.f);
+    // In a Play Tag round the landing keeps off the runner (E.roundDrop).
+    const adj = E.roundDrop ? E.roundDrop(p) : null;
+    if (adj && adj.wait) { yield* E.wait(0.5); return false; }
     if (E.has('look_down')) yield* E.once('look_down');
-    return yield* E.jump({ kind: 'floor', x: p.land, y: hero.scr.floor }, why);
+    return yield* E.jump({ kind: 'floor', x: adj && fin(adj.land) ? adj.land : p.land, y: hero.scr.floor }, why);
   };
 
   E.pickLeap = () => pickLeap(hero.segs, E.curSeg(), E.fb(), E.random);
 
-  // The power leap.
-  E.leap = function* leap(target0) {
-    if (!target0) return false;
-    const target = target0.kind === 'floor' ? { ...target0, y: hero.scr.floor } : target0;
-    const t = clearSpot(target, 'leap');
-    if (!t) return false;
-    if (Math.abs(t.x - hero.pos.x) + Math.abs(t.y - hero.pos.y) < 0.5 * PX) return false;
-    log(`leap: to ${tname(t)} x ${t.x.toFixed(0)} y ${t.y.toFixed(0)}`);
-    const f = t.x >= hero.pos.x ? 1 : -1;
+  // Into a leap or dash: turned toward f with the feet held, the power
+  // gathered, then the trail on and the travel clip.
+  function* powerUp(f) {
     hero.face = f;
     hero.yawTo = f * (Math.PI / 2 - 0.18);
     hero.yawRate = 12;
@@ -243,6 +255,28 @@ export function installPowers(E) {
     yield* E.wait(Math.max(0.05, len - 0.02));
     J.trail = true;
     E.play('power_travel', 0.06);
+  }
+
+  // The jump clip's crouch with the feet held where they stand, then let go.
+  E.crouch = function* crouch() {
+    hero.footLock = {};
+    hero.holdFeet = true;
+    E.play('jump', 0.15);
+    yield* E.wait(0.73);
+    hero.holdFeet = false;
+    hero.footLock = null;
+  };
+
+  // The power leap.
+  E.leap = function* leap(target0) {
+    if (!target0) return false;
+    const target = target0.kind === 'floor' ? { ...target0, y: hero.scr.floor } : target0;
+    const t = clearSpot(target, 'leap');
+    if (!t) return false;
+    if (Math.abs(t.x - hero.pos.x) + Math.abs(t.y - hero.pos.y) < 0.5 * PX) return false;
+    log(`leap: to ${tname(t)} x ${t.x.toFixed(0)} y ${t.y.toFixed(0)}`);
+    const f = t.x >= hero.pos.x ? 1 : -1;
+    yield* powerUp(f);
     hero.support = { kind: 'air' };
     post('poll', true);
     const tp = byFace(M().travel, f);
@@ -261,18 +295,7 @@ export function installPowers(E) {
     if (p.refused) { log(p.refused); return false; }
     log(p.line);
     J.lastBig = 'other';
-    hero.face = p.f;
-    hero.yawTo = p.f * (Math.PI / 2 - 0.18);
-    hero.yawRate = 12;
-    hero.footLock = {};
-    E.play('idle', 0.2);
-    yield* E.wait(0.18);
-    hero.mode = 'dash';
-    J.glowTo = 1;
-    const len = E.play('power_anticipate', 0.1);
-    yield* E.wait(Math.max(0.05, len - 0.02));
-    J.trail = true;
-    E.play('power_travel', 0.06);
+    yield* powerUp(p.f);
     log('dash: travel');
     const x0 = hero.pos.x;
     const y0 = ground();

@@ -6,6 +6,7 @@ import { PX, LIFE_YAW, G, clamp, segAt } from '../../kit/rules.js';
 import { planFlight, smooth, radiusOf } from './flight.js';
 import { pickClimb, climbPhase, cornerJump, cornerHop, edgePlan, edgeRunLine, edgeDue, screenKey, dropSpot, WALL, LIP, HIPWALL, EDGE, PUSH, DOWN0, XOUT } from './wall-plan.js';
 import { byFace } from './measure.js';
+import { installEdgeLook } from './edge-look.js';
 
 export function installWall(E) {
   const { hero, log, post } = E;
@@ -18,6 +19,7 @@ export function installWall(E) {
   J.edgeCmd = null;
   hero.climbing = null;
   E.onRun.push(() => { hero.climbing = null; });
+  installEdgeLook(E);
 
   // On a screen edge, after the mixer: no sole or toe past the edge he runs
   // on or above the ceiling; the body moves back by the largest overshoot.
@@ -73,7 +75,7 @@ export function installWall(E) {
   E.wallClick = (pr) => {
     const c = hero.climbing;
     if (!c || !c.edge) return;
-    if (E.look) E.look.glance = { kind: 'window', point: [pr.x, pr.y, 0.4 * PX], until: hero.clock + 1.2 };
+    E.edgeLookClick(pr.x, pr.y);
     hero.clicks = hero.clicks.filter((t) => hero.clock - t <= 2);
     hero.clicks.push(hero.clock);
     if (c.phase === 'ceiling' && hero.clicks.length >= 3) { hero.clicks = []; log('edge: three clicks, he lets go'); c.drop = 'three clicks'; }
@@ -224,12 +226,7 @@ export function installWall(E) {
     post('poll', true);
     J.trail = true;
     J.glowTo = 1;
-    hero.footLock = {};
-    hero.holdFeet = true;
-    E.play('jump', 0.15);
-    yield* E.wait(0.73);
-    hero.holdFeet = false;
-    hero.footLock = null;
+    yield* E.crouch();
     if (hero.climbing !== rec) return false;
     hero.support = { kind: 'air' };
     const WS = WALL * S();
@@ -239,7 +236,9 @@ export function installWall(E) {
     hero.yawRate = 6;
     // jolter_down fades in over the middle of the flight and holds its first pose.
     let faded = false;
-    const flight = E.fly(x1, y1, { rise: 8, k: XOUT, off: byFace(M().downPelvis, -fo), track: w.id });
+    // Outside the window's side below its top, turning head first the -fo way.
+    const guard = { x: wallX, out: fo, y0: rec.bottom, y1: rec.top };
+    const flight = E.fly(x1, y1, { rise: 8, k: XOUT, off: byFace(M().downPelvis, fo), track: w.id, guard, roll: { to: byFace(M().downAxis, fo), dir: -fo, t0: 0.15, t1: 0.85 } });
     let r;
     for (let el = 0; ; el += hero.dt) {
       const n = flight.next();
@@ -271,14 +270,16 @@ export function installWall(E) {
     hero.support = { kind: 'air' };
     const lx = clamp(wallX + fo * (HIPWALL * S() + PUSH.out * PX), ...E.fb());
     const td = byFace(M().touchdown, fo);
+    // Back upright the way he came, off the side.
+    const upright = { to: byFace(M().upAxis, fo), dir: fo, t0: 0, t1: 0.8 };
     if (raised) {
-      const p = yield* E.fly(hero.pos.x + fo * 0.4 * PX, hero.pos.y - 0.3 * PX, { V: PUSH.hop, T: 0.42, off: td });
+      const p = yield* E.fly(hero.pos.x + fo * 0.4 * PX, hero.pos.y - 0.3 * PX, { V: PUSH.hop, T: 0.42, off: td, guard, roll: { ...upright, t1: 1 } });
       hero.climbing = null;
       J.trail = false;
       E.fall('jumped off the bottom of the window', p ? p.vx : 0, p ? p.vy : 0);
       return false;
     }
-    const p = yield* E.fly(lx, hero.scr.floor, { V: PUSH.hop, off: td, touch: true });
+    const p = yield* E.fly(lx, hero.scr.floor, { V: PUSH.hop, off: td, touch: true, guard, roll: upright });
     if (!p) return false;
     hero.climbing = null;
     hero.mode = 'life';
@@ -332,7 +333,13 @@ export function installWall(E) {
     yield* E.goTo(p.ax, 'walk', `to the ${p.name} screen edge to run up it`, [Math.min(scr.left + WS / 2, hero.pos.x - 60), Math.max(scr.right - WS / 2, hero.pos.x + 60)]);
     if (Math.abs(hero.pos.x - p.ax) > 1 || hero.mode !== 'life' || !hero.support || hero.support.kind !== 'floor') { yield* E.edgeRefuse('could not reach the edge'); return false; }
     yield* squareUp(p.f);
-    if (screenKey(hero.scr) !== p.key) { yield* E.edgeRefuse('the screen changed'); return false; }
+    if (screenKey(hero.scr) !== p.key || hero.mode !== 'life') {
+      // A screen that shrank may have left him standing off it.
+      const inside = [hero.scr.left + WS / 2, hero.scr.right - WS / 2];
+      if (hero.pos.x < inside[0] || hero.pos.x > inside[1]) yield* E.goTo(clamp(hero.pos.x, ...inside), 'walk', 'back onto the screen after it changed', inside);
+      yield* E.edgeRefuse('the screen changed');
+      return false;
+    }
     if (!user && typing()) { yield* E.edgeRefuse('typing'); return false; }
     J.lastBig = 'edge';
     J.nextEdge = hero.clock + E.rnd(EDGE.gap[0], EDGE.gap[1]);
@@ -373,7 +380,7 @@ export function installWall(E) {
       const pel = E.wp('Pelvis') || { y: hero.pos.y };
       const td = byFace(M().touchdown, -f);
       hero.face = -f;
-      return yield* edgeFlight(leapTo, { apex: Math.max(pel.y, leapTo.y + td.y) + 0.3 * PX, roll: { to: 0, t0: 0, t1: 0.9 } }, rec);
+      return yield* edgeFlight(leapTo, { apex: Math.max(pel.y, leapTo.y + td.y) + 0.3 * PX, roll: { t0: 0, t1: 0.9 }, guard: { x: p.wallX, out: -f, ceil: p.ceil } }, rec);
     }
     // Round the corner onto the ceiling: the feet arc out, the body turns a quarter.
     rec.phase = 'corner';
@@ -421,7 +428,7 @@ export function installWall(E) {
     // The push off the far edge.
     rec.phase = 'push';
     const lx = clamp(p.farX + f * (HIPWALL * S() + PUSH.out * PX), ...E.fb());
-    return yield* edgeFlight({ kind: 'floor', x: lx, y: hero.scr.floor }, { V: PUSH.hop, roll: { to: 0, t0: 0, t1: 0.8 } }, rec);
+    return yield* edgeFlight({ kind: 'floor', x: lx, y: hero.scr.floor }, { V: PUSH.hop, roll: { t0: 0, t1: 0.8 }, guard: { x: p.farX, out: f } }, rec);
   };
   // A window top beside the edge he runs up, near his feet.
   E.edgeLeapPick = (f) => {
@@ -456,7 +463,7 @@ export function installWall(E) {
     rec.phase = 'drop';
     rec.leap = t.kind === 'win' ? { id: t.id, x0: (hero.wins.find((w) => w.id === t.id) || {}).x0 } : null;
     log(`edge: drop from the ceiling (${why}) onto ${t.kind === 'win' ? `window ${t.id}` : 'the floor'} at x ${Math.round(t.x)}`);
-    return yield* edgeFlight(t, { V: 0, roll: { to: 0, t0: 0, t1: 0.9 } }, rec);
+    return yield* edgeFlight(t, { V: 0, roll: { t0: 0, t1: 0.9 }, guard: { ceil: rec.plan.ceil } }, rec);
   }
 
   function* edgeFlight(t, o, rec) {
@@ -465,7 +472,9 @@ export function installWall(E) {
     if (E.action) E.action.time = 0.75;
     hero.support = { kind: 'air' };
     hero.yawTo = hero.face * LIFE_YAW;
-    const r = yield* E.fly(t.x, t.y, { ...o, off: byFace(M().touchdown, hero.face), track: t.kind === 'win' ? t.id : undefined, touch: true });
+    // Upright again, back the way he turned onto the edge.
+    const roll = { ...o.roll, to: byFace(M().upAxis, hero.face), dir: -Math.sign(hero.roll) };
+    const r = yield* E.fly(t.x, t.y, { ...o, roll, off: byFace(M().touchdown, hero.face), track: t.kind === 'win' ? t.id : undefined, touch: true });
     if (!r || hero.climbing !== rec) return false;
     // The landing after an edge run.
     if (E.action) E.action.setEffectiveTimeScale(1);

@@ -23,44 +23,74 @@ export function* makeRoomFor(E, p, down) {
   } else yield* E.wait(0.5);
 }
 
-export function windowLife(E) {
-  const { cfg, hero, log } = E;
+// The sit: nobody sits on the floor (a one-shot there instead); on a top
+// with the ledge clips he sits on its edge for a while; without them the
+// character's own plain sit, when it has one.
+export function* ledgeSit(E, plain) {
+  const { hero, log } = E;
+  if (!hero.support || hero.support.kind !== 'win') {
+    const one = ['wave', 'look_up', 'curious', 'cheer'].filter(E.has);
+    if (one.length) yield* E.once(E.pick(one));
+    E.play('idle');
+    return;
+  }
+  if (E.has('ledge_sit_enter') && E.has('ledge_sit')) {
+    hero.yawTo = hero.face * 0.55;
+    log('seat: clip ledge_sit_enter');
+    yield* E.once('ledge_sit_enter', 0.3);
+    hero.seated = true;
+    E.play('ledge_sit', 0.12, E.rnd(0.9, 1.1));
+    const end = hero.clock + (hero.away.away ? E.rnd(12, 30) : E.rnd(6, 14));
+    while (hero.clock < end && !hero.greetDue && hero.support && hero.support.kind === 'win') yield;
+    hero.seated = false;
+    if (hero.support && hero.support.kind === 'win') {
+      log('seat: clip ledge_sit_exit');
+      yield* E.once('ledge_sit_exit', 0.2);
+    }
+    hero.yawTo = hero.face * LIFE_YAW;
+  } else if (plain) yield* plain();
+  E.play('idle');
+}
 
-  function* sit() {
-    if (!hero.support || hero.support.kind !== 'win') {
-      yield* E.once(E.pick(['wave', 'look_up', 'curious', 'cheer'].filter(E.has).concat(['idle'])));
-      E.play('idle');
-      return;
-    }
-    if (E.has('ledge_sit_enter') && E.has('ledge_sit')) {
-      hero.yawTo = hero.face * 0.55;
-      log('seat: clip ledge_sit_enter');
-      yield* E.once('ledge_sit_enter', 0.3);
-      hero.seated = true;
-      E.play('ledge_sit', 0.12, E.rnd(0.9, 1.1));
-      const end = hero.clock + (hero.away.away ? E.rnd(12, 30) : E.rnd(6, 14));
-      while (hero.clock < end && !hero.greetDue && hero.support && hero.support.kind === 'win') yield;
-      hero.seated = false;
-      if (hero.support && hero.support.kind === 'win') {
-        log('seat: clip ledge_sit_exit');
-        yield* E.once('ledge_sit_exit', 0.2);
-      }
-      hero.yawTo = hero.face * LIFE_YAW;
-    }
-    E.play('idle');
+// The greeting when the user is back: up from a seat first, then the
+// character's own (cfg.greet), and back to the way he stood.
+export function* greeting(E) {
+  const { cfg, hero } = E;
+  hero.greetDue = false;
+  if (hero.seated) {
+    hero.seated = false;
+    if (E.has('ledge_sit_exit')) yield* E.once('ledge_sit_exit', 0.2);
+    hero.yawTo = hero.face * LIFE_YAW;
   }
-  function* greet() {
-    hero.greetDue = false;
-    if (hero.seated) {
-      hero.seated = false;
-      if (E.has('ledge_sit_exit')) yield* E.once('ledge_sit_exit', 0.2);
-      hero.yawTo = hero.face * LIFE_YAW;
-    }
-    const yawBack = hero.yawTo;
-    yield* cfg.greet(E);
-    hero.yawTo = yawBack;
-    E.play('idle');
+  const yawBack = hero.yawTo;
+  yield* cfg.greet(E);
+  hero.yawTo = yawBack;
+  E.play('idle');
+}
+
+// Life's passes, one after another: a pass that started nothing three
+// frames running waits a moment instead of spinning.
+export function* lifePasses(E, pass) {
+  const { hero, log } = E;
+  hero.mode = 'life';
+  E.postPoll();
+  E.play('idle', 0.4);
+  if (!hero.support) E.standOnFloor();
+  for (;;) {
+    if (hero.lastPass === hero.frames) {
+      hero.spin += 1;
+      if (hero.spin >= 3) { hero.spin = 0; log('life: nothing could start, waiting a moment'); yield* E.wait(0.5); continue; }
+    } else hero.spin = 0;
+    hero.lastPass = hero.frames;
+    yield* pass();
+    if (hero.lastPass === hero.frames) yield;
   }
+}
+
+export function windowLife(E) {
+  const { hero } = E;
+
+  const sit = () => ledgeSit(E);
   const makeRoom = (p) => makeRoomFor(E, p, (why) => E.travel.down(why, hero.pos.x));
   function* onTopOrFloor() {
     const { apart } = E;
@@ -95,25 +125,14 @@ export function windowLife(E) {
       yield* E.waitG(E.rnd(2, 5));
     }
   }
-  function* life() {
+  function* pass() {
     const { apart } = E;
-    hero.mode = 'life';
-    E.postPoll();
-    E.play('idle', 0.4);
-    if (!hero.support) E.standOnFloor();
-    for (;;) {
-      if (hero.lastPass === hero.frames) {
-        hero.spin += 1;
-        if (hero.spin >= 3) { hero.spin = 0; log('life: nothing could start, waiting a moment'); yield* E.wait(0.5); continue; }
-      } else hero.spin = 0;
-      hero.lastPass = hero.frames;
-      const crowd = apart && apart.crowded();
-      if (hero.greetDue) yield* greet();
-      else if (crowd) yield* makeRoom(crowd);
-      else if (hero.away.away) { E.play('idle'); yield* E.wait(E.rnd(3, 6)); }
-      else yield* onTopOrFloor();
-      if (hero.lastPass === hero.frames) yield;
-    }
+    const crowd = apart && apart.crowded();
+    if (hero.greetDue) yield* greeting(E);
+    else if (crowd) yield* makeRoom(crowd);
+    else if (hero.away.away) { E.play('idle'); yield* E.wait(E.rnd(3, 6)); }
+    else yield* onTopOrFloor();
   }
+  const life = () => lifePasses(E, pass);
   return { life, sit };
 }

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Play Tag on the real stage under Xvfb + openbox + xcompmgr: Corvan's pet
+# menu starts a round (More, then Play Tag), the primary clicks of the
+# round move Corvan and are caught by the stage even over an xterm, Jolter
+# hunts him, a right click stops the round with its line, and once the
+# round is over a click goes through to the xterm again. Screenshots of the
+# menu and the line above his head go to <artifacts>; look at them.
+#
+#   tests/stage/e2e/tag.sh <bramble binary> <artifacts dir> [display number]
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/stage-run.sh"
+# The compositor's own grey root: Corvan's dark cloak and the menu's
+# frosted capsule both stand out on it (a full-screen wallpaper window would
+# send the companions out of sight).
+
+wait_log "hero-corvan: .* started: screen" 40 || fail "Corvan did not start"
+wait_log "hero-jolter: .* started: screen" 40 || fail "Jolter did not start"
+xterm -bg '#f4f1ea' -fg '#555555' -geometry 60x12+200+500 -title bramble-e2e-term >/dev/null 2>&1 & pids+=($!)
+sleep 2
+TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
+[ -n "$TERM_ID" ] || fail "no xterm"
+# A second, small one made last holds the focus, so that a click reaching
+# the first would bring it to the front.
+xterm -bg '#f4f1ea' -fg '#555555' -geometry 20x4+1500+60 -title bramble-e2e-focus >/dev/null 2>&1 & pids+=($!)
+sleep 2
+FOCUS_ID=$(xdotool search --name bramble-e2e-focus | head -1)
+xdotool windowactivate --sync "$FOCUS_ID" 2>/dev/null || true
+sleep 1
+
+menus() { grep -c "stage: menu hero-corvan open" "$LOG" || true; }
+capsule() { node "$HERE/capsule.mjs" "$OUT/$1.png" "$OUT/$2.png"; }
+# The centre of item i (from 0) of a capsule "x0 x1 y0 y1": 24 px items, 2 px apart, 2 px in.
+item() { set -- $1 "$2"; echo "$(( $1 + 2 + $5 * 26 + 12 )) $(( ($3 + $4) / 2 ))"; }
+
+# The capsule once it shows (it fades in; the renderer may be slow).
+# A second name: a capsule as wide as that one's is the old view still.
+capsule_up() { # shot-name [old box]
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    shot "$1"
+    if B=$(capsule menu-before "$1"); then
+      set -- "$1" "${2:-}" $B
+      if [ $(( $6 - $5 )) -ge 20 ] && { [ -z "$2" ] || [ "$(echo $2 | awk '{print $2 - $1}')" != $(( $4 - $3 )) ]; }; then
+        echo "$3 $4 $5 $6"; return 0
+      fi
+    fi
+    sleep 0.3
+  done
+  return 1
+}
+started=no
+for try in $(seq 1 12); do
+  shot menu-before
+  C=$(node "$HERE/corvan-find.mjs" "$OUT/menu-before.png") || { sleep 1; continue; }
+  set -- $C
+  had=$(menus)
+  xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 3
+  for _ in 1 2 3 4 5 6; do [ "$(menus)" -gt "$had" ] && break; sleep 0.25; done
+  [ "$(menus)" -gt "$had" ] || { sleep 1; continue; }
+  # A right press again closes a menu that does not show.
+  BOX=$(capsule_up menu-main) || { xdotool click 3; sleep 1; continue; }
+  MAIN=$BOX
+  set -- $BOX
+  n=$(( ($2 - $1 - 1 + 13) / 26 ))
+  P=$(item "$BOX" $((n - 1)))
+  xdotool mousemove ${P% *} ${P#* }; sleep 0.2; xdotool click 1
+  sleep 0.3
+  BOX=$(capsule_up menu-more "$MAIN") || { xdotool click 3; sleep 1; continue; }
+  P=$(item "$BOX" 1)
+  xdotool mousemove ${P% *} ${P#* }; sleep 0.6
+  shot menu-play-tag
+  xdotool click 1
+  if wait_log "stage: tagplay 1 starts" 3; then started=yes; break; fi
+done
+[ $started = yes ] || fail "Play Tag did not start from Corvan's menu"
+grep "stage: tagplay 1 starts" "$LOG"
+echo "PASS Play Tag started from Corvan's pet menu"
+sleep 1
+shot hud-count
+
+# The stage's page points: y up from the bottom of the 1080 px screen.
+click_at() { xdotool mousemove "$1" "$2"; sleep 0.15; xdotool click "${3:-1}"; }
+clicks() { grep -c "stage: tagplay click" "$LOG" || true; }
+wait_log "stage: tagplay 1 ready" 10 || fail "the pages did not say ready"
+sleep 3
+# Far along the floor from him: a move for Corvan, carried out by his page.
+shot before-click
+C=$(node "$HERE/corvan-find.mjs" "$OUT/before-click.png" || echo "960 0")
+X=1500; [ "${C%% *}" -lt 960 ] || X=400
+click_at $X 1060
+wait_log "hero-corvan: .* tagplay: move 1 runs" 8 || fail "Corvan did not run the first click's move"
+sleep 1.5
+shot hud-play
+echo "PASS a click moved Corvan: $(grep "stage: tagplay click" "$LOG" | head -1)"
+
+# A click over the xterm: caught by the stage (a move), the xterm not raised.
+had=$(clicks)
+click_at 400 600
+sleep 1
+[ "$(clicks)" -gt "$had" ] || fail "a click over the xterm in a round was not caught by the stage"
+ACTIVE=$(xdotool getactivewindow 2>/dev/null || echo none)
+[ "$ACTIVE" != "$TERM_ID" ] || fail "a click in a round reached the xterm"
+grep -q "stage: tagplay 1 over" "$LOG" && fail "the round ended early: $(grep 'stage: tagplay 1 over' "$LOG")"
+echo "PASS a click over the xterm was the round's: $(grep "stage: tagplay click" "$LOG" | tail -1)"
+wait_log "hero-jolter: .* Play Tag: the hunt" 10 || fail "Jolter did not hunt"
+echo "PASS Jolter hunts: $(grep "hero-jolter: .* the hunt" "$LOG" | head -2 | tr '\n' ' ')"
+for i in 1 2 3; do click_at $((600 + i * 250)) 1060; sleep 1.2; done
+shot hud-later
+
+# A right click stops it, with its line.
+over=$(grep -c "stage: tagplay 1 over" "$LOG" || true)
+if [ "$over" = 0 ]; then
+  click_at 1200 700 3
+  wait_log "stage: tagplay 1 over" 5 || fail "a right click did not stop the round"
+  # The line stays 3 s; the slow renderer may take a while to show it.
+  sleep 1
+  shot hud-end
+fi
+grep "stage: tagplay 1 over" "$LOG"
+echo "PASS the round ended: $(grep "stage: tagplay 1 over" "$LOG")"
+
+# Released: a click on the xterm reaches it.
+wait_log "hero-corvan: .* tagplay 1\|stage: tagplay 1 done" 6 || true
+sleep 5
+had=$(clicks)
+click_at 400 600
+sleep 1
+[ "$(clicks)" = "$had" ] || fail "a click after the round was still caught by the stage"
+ACTIVE=$(xdotool getactivewindow 2>/dev/null || echo none)
+[ "$ACTIVE" = "$TERM_ID" ] || fail "a click after the round did not reach the xterm (active $ACTIVE, xterm $TERM_ID)"
+echo "PASS after the round a click goes through to the xterm"
+if grep -q "hero-corvan: [0-9.]* error\|hero-jolter: [0-9.]* error\|stage: .* failed:" "$LOG"; then grep "error\|failed:" "$LOG" | head -5; fail "a page logged errors"; fi
+cp "$LOG" "$OUT/stage.log"
