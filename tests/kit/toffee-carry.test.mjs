@@ -173,3 +173,31 @@ test('a fall that never finds the same surface twice ends after 10 s, set down a
   assert.equal(hero.task.label, 'test', 'nothing carried her');
   assert.ok(!said.some((l) => l.startsWith('click on the cat')), 'the press is swallowed');
 });
+
+test('in a view of its own her page reads the press in the view and adds the view\'s place on the stage, also while the view moves', async () => {
+  const c = await toffee();
+  const { hero } = c;
+  c.win.catWindows([win(5, 200, 1400, 400)]);
+  c.place(800);
+  // The view's top-left corner in window points, moved by the test.
+  let o = { x: 400, y: 500 };
+  c.win.__deskHost.origin = () => ({ ...o });
+  const inView = (type, x, y) => c.fire(type, x - o.x, y + o.y);
+  const [x, y] = c.mid();
+  const n = c.logs().length;
+  inView('mousedown', x, y);
+  c.run(400);
+  assert.equal(hero.task.label, 'carried');
+  assert.ok(since(c, n).includes(`press on the cat at ${Math.round(x)},${Math.round(y)}, pose stand`), since(c, n).join('\n'));
+  const [hx, hy] = [700, 700];
+  for (let k = 1; k <= 20; k++) { inView('mousemove', x + ((hx - x) * k) / 20, y + ((hy - y) * k) / 20); c.run(33); }
+  // The view moves on under a hand that stays: so does she.
+  o = { x: 520, y: 380 };
+  inView('mousemove', hx, hy);
+  c.run(400);
+  const r = hero.rect;
+  assert.ok(r[3] > hy - 60 && r[2] < hy - 60 && r[0] < hx && r[1] > hx, `held under the hand: box ${r.map(Math.round)}`);
+  inView('mouseup', hx, hy);
+  for (let t = 0; t < 12000 && hero.task.label === 'carried'; t += 33) c.run(33);
+  assert.equal(hero.support.kind === 'win' ? `win ${hero.support.id}` : 'floor', 'win 5');
+});

@@ -4,6 +4,7 @@
 // first onto the highest surface that holds her whole body, and shakes her
 // head off. The model has no held clip: the pose is aimed bones laid over the
 // clips after each frame and put back before the next.
+import { windowPoint } from '../kit/pointer.js';
 import { CAT_PX, G, smooth } from './climb.js';
 import { EDGE, LIFE_YAW } from './cat.js';
 
@@ -85,7 +86,7 @@ export function catCarry(E) {
   const lowestClaw = () => Math.min(...['claw_fL', 'claw_fR', 'claw_bL', 'claw_bR'].map((n) => B[n].getWorldPosition(V()).y));
 
   // ---- the press ----
-  const ptOf = (e) => ({ x: e.clientX, y: cat.scr.h - e.clientY });
+  const ptOf = (e) => windowPoint(E, e, cat.scr.h);
   E.doc.addEventListener('mousedown', (e) => {
     if (e.button !== 0 || e.ctrlKey || !E.model || !cat.started || cat.press) return;
     const p = ptOf(e);

@@ -3,13 +3,18 @@
 // throws), and a press without a drag that is a click.
 import { PX, G, clamp } from './rules.js';
 
+// A pointer event as a window point, y up from the bottom of a screen h
+// high. The page's view may sit anywhere on the stage: its place turns view
+// points into window points.
+export function windowPoint(E, e, h) {
+  const o = E.host && typeof E.host.origin === 'function' ? E.host.origin() : { x: 0, y: 0 };
+  return { x: e.clientX + o.x, y: h - (e.clientY + o.y) };
+}
+
 export function installPointer(E) {
   const { cfg, hero, win, doc, log, post } = E;
   const H = () => hero.scr.h;
-  // The page's view may sit anywhere on the stage: its place turns view
-  // points into window points.
-  const at = () => (E.host && typeof E.host.origin === 'function' ? E.host.origin() : { x: 0, y: 0 });
-  const ptOf = (e) => { const o = at(); return { x: e.clientX + o.x, y: H() - (e.clientY + o.y) }; };
+  const ptOf = (e) => windowPoint(E, e, H());
   const refused = cfg.pressRefusedModes || [];
 
   doc.addEventListener('mousedown', (e) => {
