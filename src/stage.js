@@ -489,6 +489,9 @@
   function route() {
     let t = target(order, pets, last.pointer);
     if (t !== undefined && !pets[t].grab && plays.tag.refusesPointer(t) === true) t = undefined;
+    // The open menu's capsule is drawn in this page, under every view: over
+    // it the pointer is its own, not the companion's drawn there too.
+    if (t !== undefined && !pets[t].grab && overMenu(last.pointer)) t = undefined;
     for (const id of order) {
       const s = pets[id];
       if (s.view) s.view.input = id === t;
@@ -511,6 +514,13 @@
   function menu() {
     const m = root.BrambleMenu;
     return m && m.live ? m.live : null;
+  }
+
+  function overMenu(p) {
+    const m = menu();
+    let b = null;
+    try { b = m && m.id ? m.box : null; } catch (e) { b = null; }
+    return pair(p) && box4(b) && p[0] >= b[0] && p[0] <= b[1] && p[1] >= b[2] && p[1] <= b[3];
   }
 
   function closeMenu() {

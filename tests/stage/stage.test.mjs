@@ -261,11 +261,23 @@ test('the page in views: one view per companion, opened by the stage, stacked in
   assert.deepEqual(input(), [false, true], 'the cat is drawn over him');
   st.ctx.stagePointer(150, 50, 0);
   assert.deepEqual(input(), [true, false]);
+  // The open menu's capsule lies in the stage page under the views: over
+  // it the pointer stays with the stage page, beside it the view has it.
+  st.ctx.BrambleMenu = { live: { id: 'cat-toffee', box: [240, 420, 30, 70] } };
+  st.ctx.stagePointer(260, 50, 0);
+  assert.deepEqual(input(), [false, false], 'over the capsule');
+  st.ctx.stagePointer(150, 50, 0);
+  assert.deepEqual(input(), [true, false], 'beside the capsule');
+  st.ctx.BrambleMenu = { live: { id: null, box: [240, 420, 30, 70] } };
+  st.ctx.stagePointer(260, 50, 0);
+  assert.deepEqual(input(), [false, true], 'a closed menu keeps nothing');
+  st.ctx.BrambleMenu = { live: { id: 'cat-toffee', box: [0, 1920, 0, 1080] } };
   st.post('hero-jolter', 'grab', true);
   st.ctx.stagePointer(900, 900, 1);
   assert.deepEqual(input(), [true, false], 'held, he keeps it anywhere');
   st.ctx.stageLetGo();
   assert.deepEqual(input(), [false, false]);
+  delete st.ctx.BrambleMenu;
 
   st.ctx.stageCast(['cat-toffee']);
   assert.equal(st.opened[0].removed, true, 'put away: his view closed');
