@@ -42,6 +42,12 @@ export function fakeWindow(id) {
     },
     document: {
       body: { appendChild() {} },
+      // A canvas whose 2D context records the calls drawn on it.
+      createElement: () => {
+        const calls = [];
+        const g = new Proxy({ calls }, { get: (o, k) => (k in o ? o[k] : (...a) => { calls.push([k, ...a]); return k === 'createLinearGradient' ? { addColorStop() {} } : undefined; }), set: (o, k, v) => { calls.push([`${String(k)}=`, v]); return true; } });
+        return { width: 0, height: 0, getContext: () => g };
+      },
       addEventListener: (n, f) => (docListeners[n] ||= []).push(f),
     },
   };
@@ -63,11 +69,28 @@ export function fakeWindow(id) {
   return { win, clock, run, fire, posts, logs };
 }
 
-export const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
+export const renderer = {
+  domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '',
+  setScissorTest() {}, setScissor() {}, setViewport() {}, clear() {},
+};
+
+// Textures by name from the generated assets: a file that is not there fails
+// as a page's load would.
+class TextureLoader {
+  constructor(id) { this.id = id; }
+  load(name, onLoad, _p, onError) {
+    filePath(this.id, name).then((p) => {
+      if (!fs.existsSync(p)) throw new Error(`no ${name}`);
+      const t = new THREE.Texture();
+      t.name = name;
+      onLoad(t);
+    }).catch((e) => onError && onError(e));
+  }
+}
 
 // Starts the character's page and waits for its ready post. The page loads
 // its own files by name, as on the stage.
-export async function startPage(character, { seed = 1 } = {}) {
+export async function startPage(character, { seed = 1, renderer: given = renderer, store = null } = {}) {
   const w = fakeWindow(character.id);
   class Loader {
     setMeshoptDecoder() {}
@@ -78,10 +101,11 @@ export async function startPage(character, { seed = 1 } = {}) {
       return { ...g, scene: cloneSkinned(g.scene) };
     }
   }
+  if (store) w.win.localStorage = store;
   const before = new Set(Object.keys(w.win));
   // A character with an engine of its own names it.
   const api = (character.engine || startHero)(character, {
-    THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed),
+    THREE, GLTFLoader: Loader, TextureLoader: class extends TextureLoader { constructor() { super(character.id); } }, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer: given, random: seeded(seed),
   });
   // Loading the models takes real time, longer on a busy machine: wait for
   // ready, and fail plainly if it never comes.

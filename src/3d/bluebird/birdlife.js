@@ -1,0 +1,414 @@
+// Her everyday life: acts on her branch and out on a visit, hops (on the
+// ground she moves only while a hop has her in the air), take-offs, flights
+// along a curve that go over or under the other companions, landings with
+// their tries, visits to window tops, and the window she stands on moving
+// or going away.
+import { clamp, fin, PLANK_ID } from '../kit/rules.js';
+import { slotX, SHUF } from './branch.js';
+import { LOOKS } from './pipaclips.js';
+
+export const V_FLY = 300;
+export const NEAR = 48;
+export const SEP = 100;
+export const CAT_ID = 'cat-toffee';
+const f0 = (v) => Math.round(v).toString();
+
+// Acts with their weights: out on a visit, at home, at home while the user types.
+export const ACTS = Object.freeze([
+  ['peck', 3, 1, 0], ['look', 3, 3, 3], ['hop', 2.5, 2, 0], ['preen', 1.5, 2, 2], ['sing', 1.2, 1.4, 0],
+  ['stand', 1, 1.5, 2.5], ['turn', 0.8, 1, 0], ['sip', 0.3, 0, 0], ['bathe', 0.3, 0, 0], ['turn90', 0.4, 0.4, 0.3],
+]);
+// A weighted act at random, never the one before.
+export function pickAct(column, last, r) {
+  const rows = ACTS.filter((a) => a[column] > 0 && a[0] !== last);
+  const total = rows.reduce((s, a) => s + a[column], 0);
+  let x = r * total;
+  for (const a of rows) { x -= a[column]; if (x < 0) return a[0]; }
+  return rows[rows.length - 1][0];
+}
+
+// The window tops she can stand on: high enough over the floor, low enough
+// under the menu, cut where a window in front covers the band over the top.
+export function perchStretches(wins, scr) {
+  const out = [];
+  for (let i = 0; i < wins.length; i++) {
+    const w = wins[i];
+    if (w.top < scr.floor + 150 || w.top > scr.h - scr.menu - 130) continue;
+    let pieces = [[Math.max(0, w.x0), Math.min(scr.w, w.x1)]];
+    for (let j = 0; j < i; j++) {
+      const f = wins[j];
+      if (f.id === PLANK_ID || !(f.bottom < w.top + 115 && f.top > w.top - 4)) continue;
+      const c0 = f.x0 - 33, c1 = f.x1 + 33;
+      pieces = pieces.flatMap(([a, b]) => (c1 <= a || c0 >= b ? [[a, b]] : [...(c0 > a ? [[a, c0]] : []), ...(c1 < b ? [[c1, b]] : [])]));
+    }
+    for (const [a, b] of pieces) if (b - a >= 200) out.push({ id: w.id, a, b, top: w.top });
+  }
+  return out;
+}
+
+// What a new window list means for a bird standing on a window.
+export function rideCheck(support, wins, scr) {
+  if (!support || support.kind !== 'win') return { act: 'none' };
+  const w = wins.find((v) => v.id === support.id);
+  if (!w) return { act: 'spook', why: 'the window closed' };
+  const dx = w.x0 - support.x0, dy = w.top - support.top;
+  if (Math.abs(dx) > 200 || Math.abs(dy) > 150) return { act: 'spook', why: 'the window jumped away' };
+  if (w.top > scr.h - scr.menu - 130) return { act: 'spook', why: 'the window went up under the menu bar' };
+  return { act: 'ride', dx, dy, w };
+}
+
+// The point on a quadratic curve and its derivative.
+const qAt = (P0, Q, P1, s) => ({ x: (1 - s) * (1 - s) * P0.x + 2 * (1 - s) * s * Q.x + s * s * P1.x, y: (1 - s) * (1 - s) * P0.y + 2 * (1 - s) * s * Q.y + s * s * P1.y });
+const qD = (P0, Q, P1, s) => ({ x: 2 * (1 - s) * (Q.x - P0.x) + 2 * s * (P1.x - Q.x), y: 2 * (1 - s) * (Q.y - P0.y) + 2 * s * (P1.y - Q.y) });
+export const smooth = (t) => { const u = clamp(t, 0, 1); return u * u * (3 - 2 * u); };
+
+// The lift a flight takes at x, height y over the obstacles (boxes widened by
+// 50): over one to its top + 50, or held under it when the path is in its
+// lower half and there is room below; the highest lift wins.
+export function obstacleLift(x, y, boxes, floorY, ceil) {
+  let lift = 0, below = Infinity;
+  for (const o of boxes) {
+    const half = (o[1] - o[0]) / 2 + 50, cx = (o[0] + o[1]) / 2;
+    const n = clamp(1 - (Math.abs(x - cx) - half) / 150, 0, 1);
+    if (n <= 0) continue;
+    const under = (y < (o[2] + o[3]) / 2 || o[3] + 50 > ceil) && o[2] - 50 - 75 > floorY + 10;
+    if (under) below = Math.min(below, y + (o[2] - 125 - y) * smooth(n));
+    else lift = Math.max(lift, (o[3] + 50 - y) * smooth(n));
+  }
+  return lift > 0 ? lift : below < y ? below - y : 0;
+}
+
+export function installLife(E) {
+  const { log } = E;
+  const b = E.hero;
+  const m = () => b.m;
+  const tag = () => E.tag();
+  const peers = () => (E.apart && E.apart.live ? E.apart.live() : []);
+  const cat = () => peers().find((p) => p.name === CAT_ID) || null;
+  const catGap = () => {
+    const c = cat();
+    if (!c || !b.click) return Infinity;
+    const r = c.rect, k = b.click;
+    const dx = Math.max(0, r[0] - k[1], k[0] - r[1]), dy = Math.max(0, r[2] - k[3], k[2] - r[3]);
+    return Math.hypot(dx, dy);
+  };
+  const typing = () => {
+    if (b.away.away || !(b.idleSec < 3)) return false;
+    const h = b.mouse.hist;
+    let d = 0;
+    for (let i = 1; i < h.length; i++) d += Math.hypot(h[i][1] - h[i - 1][1], h[i][2] - h[i - 1][2]);
+    return d < 10;
+  };
+  E.typing = typing;
+
+  E.toSlot = () => {
+    if (!E.branch) return;
+    b.support = { kind: 'branch' };
+    b.home = true;
+    b.mode = 'ground';
+    b.pos.x = slotX(E.branch, b.index);
+    b.pos.y = E.branch.y(b.pos.x);
+    b.lift = 0; b.landH = 0; b.pin = 0; b.pitch = 0; b.pitchTo = 0;
+    b.yaw = (b.face * Math.PI) / 2;
+  };
+
+  // ---- hops ----
+  E.hopBounds = () => {
+    const s = b.support;
+    if (s.kind === 'branch' && E.branch) { const x = slotX(E.branch, b.index); return [Math.max(E.branch.a + 12, x - SHUF), Math.min(E.branch.b - 12, x + SHUF)]; }
+    if (s.kind === 'win') { const g = b.segs.find((v) => v.id === s.id && b.pos.x >= v.a - 10 && b.pos.x <= v.b + 10); if (g) return [g.a + 24, g.b - 24]; return [b.pos.x, b.pos.x]; }
+    return [b.scr.left + 40, b.scr.right - 40];
+  };
+  E.hop = function* hop(turn = false) {
+    const [lo0, hi0] = E.hopBounds();
+    const lo = Math.min(lo0, b.pos.x), hi = Math.max(hi0, b.pos.x);
+    if (!turn && (b.pos.x + b.face * 20 > hi || b.pos.x + b.face * 20 < lo)) turn = true;
+    const len = E.play('Jump_Single', 0.12);
+    const { ta, tb, v } = m();
+    const a = E.actionOf('Jump_Single');
+    const from = (b.face * Math.PI) / 2, to = -from;
+    if (turn) b.turn = () => { const t = a ? a.time : 0; return from + (to - from) * smooth((t - (ta - 0.1)) / (tb + 0.05 - (ta - 0.1))); };
+    const end = b.clock + Math.max(0.05, len - 0.1);
+    while (b.clock < end) {
+      yield;
+      const t = a ? a.time : 0;
+      if (!turn && t >= ta && t <= tb) b.pos.x = clamp(b.pos.x + b.face * v * b.dt, lo, hi);
+    }
+    if (turn) { b.face = -b.face; b.turn = null; b.yaw = (b.face * Math.PI) / 2; }
+  };
+
+  // ---- acts ----
+  let lastAct = null;
+  function* act(column) {
+    const a = pickAct(column, lastAct, E.random());
+    lastAct = a;
+    const r = E.random();
+    if (a === 'peck') { for (let i = 0, n = r < 0.5 ? 1 : 2; i < n; i++) yield* E.once(E.pick(['Eating_01', 'Eating_02'])); } else if (a === 'look') {
+      const n = E.pick(['Idle_01_Short', 'Idle_02_Short', 'Stand_01_Short', 'Stand_02_Short', 'Idle_04_Long']);
+      const len = E.clipLen(n);
+      E.addOn(E.pick(LOOKS), Math.min(len, 1.6), E.rnd(0.6, 1));
+      yield* E.once(n);
+    } else if (a === 'hop') { for (let i = 0, n = 1 + Math.floor(r * 3); i < n; i++) yield* E.hop(false); } else if (a === 'preen') yield* E.once(r < 0.5 ? 'Cleaning_L' : 'Cleaning_R');
+    else if (a === 'sing') yield* E.once('Singing');
+    else if (a === 'stand') yield* E.once(E.pick(['Stand_00', 'Idle_03_Long', 'Stand_03_Long', 'Stand_04_Long']));
+    else if (a === 'turn') yield* E.hop(true);
+    else if (a === 'sip') yield* E.once('Drinking');
+    else if (a === 'bathe') yield* E.once(b.support.kind === 'floor' ? 'Bathing' : 'Cleaning_L');
+    else { const [p, q] = r < 0.5 ? ['Turn_L90_OnSpot', 'Turn_R90_OnSpot'] : ['Turn_R90_OnSpot', 'Turn_L90_OnSpot']; yield* E.once(p); yield* E.once(q); }
+  }
+  E.homeLife = function* homeLife() { for (;;) yield* act(typing() ? 3 : 2); };
+  E.stay = function* stay(secs) { const end = b.clock + secs; while (b.clock < end) yield* act(1); };
+
+  // ---- take-off and flight ----
+  E.takeoff = function* takeoff(dir, flinch = false) {
+    b.mode = 'takeoff';
+    b.face = dir;
+    b.pin = 0;
+    if (flinch) E.addOn(dir > 0 ? 'Add_Hit_Body_Left' : 'Add_Hit_Body_Right', 0.55);
+    const len = E.play('Trans_TakeOff', 0.1);
+    const y0 = E.surfaceY();
+    b.pos.y = y0;
+    yield* E.wait(m().tLift);
+    b.mode = 'air';
+    b.support = { kind: 'air' };
+    b.home = false;
+    b.lift = 0;
+    log(`${tag()} liftoff visit ${b.visits} at ${f0(b.pos.x)},${f0(b.pos.y)} gap ${fin(catGap()) ? f0(catGap()) : '-'}`);
+    let vy = flinch ? 140 : 70, vx = flinch ? 160 * dir : 0;
+    b.pitchTo = 0.25;
+    const end = b.clock + Math.max(0, len - m().tLift);
+    while (b.clock < end) {
+      yield;
+      const dt = b.dt;
+      vy = Math.min(230, vy + 520 * dt);
+      vx += 420 * dir * dt;
+      b.pos.x = clamp(b.pos.x + vx * dt, 25, b.scr.w - 25);
+      b.pos.y = clamp(b.pos.y + vy * dt, y0, E.ceil());
+    }
+  };
+  const obstacles = () => peers().filter((p) => Array.isArray(p.rect)).map((p) => p.rect);
+  E.curve = function* curve(P0, Q, P1, stop = null) {
+    let s = 0, off = 0, clipT = -1;
+    const floorY = b.scr.floor;
+    b.mode = 'air';
+    while (s < 1) {
+      yield;
+      if (stop && stop()) return false;
+      const d = qD(P0, Q, P1, s);
+      s = Math.min(1, s + (V_FLY * b.dt) / Math.max(1e-3, Math.hypot(d.x, d.y)));
+      const p = qAt(P0, Q, P1, s);
+      const want = s < 1 ? obstacleLift(p.x, p.y, obstacles(), floorY, E.ceil()) : 0;
+      off += (want - off) * Math.min(1, 8 * b.dt);
+      const prevY = b.pos.y;
+      b.pos.x = clamp(p.x, 25, b.scr.w - 25);
+      b.pos.y = Math.min(E.ceil(), p.y + off * Math.sin(Math.PI * s) ** 0.2);
+      if (Math.abs(d.x) > 1) b.face = d.x > 0 ? 1 : -1;
+      b.pitchTo = clamp(Math.atan2(d.y, Math.abs(d.x)) * 0.6, -0.35, 0.35);
+      const vy = (b.pos.y - prevY) / Math.max(1e-3, b.dt);
+      const clip = vy < -0.35 * V_FLY ? 'Glide' : 'Flying';
+      if (clip !== b.clip && b.clock - clipT >= 0.35) { E.play(clip, 0.25); clipT = b.clock; }
+    }
+    return true;
+  };
+
+  // ---- landing ----
+  const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : `window ${s.id}`);
+  const spotGone = (T) => T.support.kind === 'win' && !b.segs.some((g) => g.id === T.support.id && T.x >= g.a - 10 && T.x <= g.b + 10 && Math.abs(g.top - T.y) <= 2);
+  const catAt = (T) => { const c = cat(); if (!c) return false; const cx = (c.rect[0] + c.rect[1]) / 2; return Math.abs(cx - T.x) < 160 && Math.abs(c.rect[2] - T.y) < 80; };
+  E.flyToLand = function* flyToLand(T0, pick) {
+    let T = T0;
+    for (let tries = 1; ; tries++) {
+      const home = T.support.kind === 'branch';
+      b.claim = { support: T.support, x: T.x };
+      if (b.index === 0 && E.apart) E.apart.claim(T.x, T.y);
+      const dir = Math.sign(T.x - b.pos.x) || b.face;
+      const A = home ? { x: T.x - dir * 18, y: T.y + 100 + m().pin0 } : { x: T.x - dir * 115, y: T.y + 56 };
+      const H = { x: T.x - dir * (home ? 8 : 16), y: T.y + 12 };
+      const Q = { x: (b.pos.x + A.x) / 2, y: Math.min(Math.max(b.pos.y, A.y) + 80, b.scr.h - b.scr.menu - 30) };
+      const cut = () => tries < 4 && (catAt(T) || spotGone(T));
+      const ok = yield* E.curve({ x: b.pos.x, y: b.pos.y }, Q, A, cut);
+      const bad = !ok || (!home && spotGone(T));
+      if (!bad) {
+        // hover to the hover point, then the landing clip onto the spot
+        E.play('Flying_Hower', 0.25);
+        const h0 = { x: b.pos.x, y: b.pos.y };
+        for (let t = 0; t < 0.55; t += b.dt) {
+          yield;
+          const k = smooth(t / 0.55);
+          b.pos.x = h0.x + (H.x - h0.x) * k;
+          b.pos.y = h0.y + (H.y - h0.y) * k;
+        }
+        const len = E.play('Trans_Landing', 0.15);
+        b.mode = 'land';
+        b.support = T.support;
+        b.pos.y = T.y;
+        b.pin = m().pin0;
+        const x0 = b.pos.x, H0 = H.y - T.y;
+        let aborted = false;
+        const a = E.actionOf('Trans_Landing');
+        while ((a ? a.time : 0) < m().tTouch && a && a.isRunning()) {
+          yield;
+          if (!home && (spotGone(T) || (tries < 4 && catGap() < 50))) { aborted = true; break; }
+          const k = clamp(a.time / m().tTouch, 0, 1);
+          b.pos.x = x0 + (T.x - x0) * smooth(k);
+          b.landH = H0 * (1 - k);
+        }
+        if (!aborted) {
+          b.landH = 0;
+          b.pos.x = T.x;
+          yield* E.wait(Math.max(0, len - m().tTouch - 0.1));
+          b.mode = 'ground';
+          b.pin = 0;
+          b.support = T.support;
+          b.home = home;
+          if (T.support.kind === 'win') { const w = b.wins.find((v) => v.id === T.support.id); if (w) b.support = { kind: 'win', id: w.id, x0: w.x0, top: w.top }; }
+          log(`${tag()}: landed on ${supportName(T.support)} at ${f0(b.pos.x)},${f0(b.pos.y)} visit ${b.visits}`);
+          E.play(E.random() < 0.5 ? 'Idle_01_Short' : 'Stand_01_Short', 0.2);
+          return true;
+        }
+        b.mode = 'air';
+        b.support = { kind: 'air' };
+        b.landH = 0;
+        b.pin = 0;
+        if (tries >= 4) { log(`${tag()}: no safe spot, goes home to the branch`); T = homeSpot(); continue; }
+        const N = pick ? pick(T) : homeSpot();
+        log(`${tag()}: the cat came to the landing spot, goes round to ${f0(N.x)}`);
+        T = N;
+        continue;
+      }
+      if (tries >= 8) yield* E.wait(1);
+      const why = catAt(T) ? 'the cat is at the landing spot' : 'the window is gone';
+      T = T.support.kind === 'branch' || !pick ? homeSpot() : pick(T) || homeSpot();
+      log(`${tag()}: ${why}, lands at ${f0(T.x)} instead`);
+    }
+  };
+  const homeSpot = () => { const x = slotX(E.branch, b.index); return { x, y: E.branch.y(x), support: { kind: 'branch' } }; };
+  E.homeSpot = homeSpot;
+
+  // ---- arriving, visits, going home ----
+  E.arrive = function* arrive() {
+    const br = E.branch;
+    b.visible = false;
+    b.face = -br.side;
+    b.pos = { x: br.side > 0 ? b.scr.w + 90 : -90, y: br.yb + E.rnd(90, 170) };
+    b.mode = 'air';
+    b.support = { kind: 'air' };
+    b.shown = true;
+    E.play('Flying', 0);
+    yield* E.flyToLand(homeSpot());
+    b.nextVisit = b.clock + E.rnd(45, 120);
+  };
+  // A spot of the kind: window tops first (8 random x per stretch, free and
+  // away from the cat), else the floor line.
+  E.target = (kind) => {
+    const c = cat();
+    const cx = c ? (c.rect[0] + c.rect[1]) / 2 : null;
+    const far = (x, d) => cx === null || Math.abs(x - cx) > d;
+    if (kind !== 'floor') {
+      const spots = [];
+      for (const g of b.segs) {
+        for (let i = 0; i < 8; i++) {
+          const x = E.rnd(g.a + 60, g.b - 60);
+          if (g.b - g.a < 120) continue;
+          if ((!E.apart || E.apart.free(x, g.top)) && (kind === 'win' || far(x, 200))) spots.push({ x, y: g.top, support: { kind: 'win', id: g.id, x0: (b.wins.find((w) => w.id === g.id) || {}).x0, top: g.top } });
+        }
+      }
+      if (spots.length) return E.pick(spots);
+      if (kind === 'win') return null;
+    }
+    let best = null, bestS = -Infinity;
+    for (let i = 0; i < 40; i++) {
+      const x = E.rnd(b.scr.left + 80, b.scr.right - 80);
+      if (E.apart && !E.apart.free(x, b.scr.floor)) continue;
+      const d = cx === null ? 450 : Math.abs(x - cx);
+      const s = d >= 300 && d <= 600 ? 1000 - d : d - 2000;
+      if (s > bestS) { bestS = s; best = x; }
+    }
+    return { x: best ?? b.scr.left + 80, y: b.scr.floor, support: { kind: 'floor' } };
+  };
+  E.visit = function* visit(kind = null, floorX = null) {
+    let T = floorX !== null ? { x: clamp(floorX, b.scr.left + 40, b.scr.right - 40), y: b.scr.floor, support: { kind: 'floor' } } : E.target(kind);
+    if (!T) { log(`bird: no free window top to visit (next look in 60 s)`); b.nextVisit = b.clock + 60; return; }
+    if (!kind && T.support.kind === 'floor') {
+      const n = E.rnd(60, 120);
+      b.nextVisit = b.clock + n;
+      log(`bird: no free window top to watch from, she stays on her branch (next look in ${f0(n)} s)`);
+      return;
+    }
+    b.visits += 1;
+    b.visible = true;
+    b.nearCat = Infinity;
+    log(`bird: visit ${b.visits} (${kind || 'now and then'}), flying down from the branch to ${supportName(T.support)} at ${f0(T.x)}`);
+    yield* E.takeoff(Math.sign(T.x - b.pos.x) || -E.branch.side);
+    const landed = yield* E.flyToLand(T, () => E.target(T.support.kind === 'floor' ? 'floor' : kind));
+    if (landed && b.support.kind !== 'branch') {
+      b.visitWhy = 'the visit is over';
+      yield* E.stay(T.support.kind === 'floor' && !kind ? E.rnd(8, 16) : E.rnd(25, 45));
+      yield* E.goHome(b.visitWhy);
+    } else endVisit('no safe spot');
+  };
+  function endVisit(why) {
+    if (!b.visible) return;
+    const back = E.rnd(120, 300) * (b.away.away ? 0.5 : 1) * (why.startsWith('spook') ? 0.5 : 1);
+    log(`bird: visit ${b.visits} done (${why}); nearest cat ${fin(b.nearCat) ? f0(b.nearCat) : '-'} pt; stalked no; back in ${f0(back)} s`);
+    b.visible = false;
+    b.nextVisit = b.clock + back;
+  }
+  E.goHome = function* goHome(why) {
+    if (b.visible) log(`bird: leaving, ${why}`);
+    if (b.mode === 'ground') {
+      const c = cat();
+      const cx = c ? (c.rect[0] + c.rect[1]) / 2 : null;
+      const dir = cx !== null && Math.abs(cx - b.pos.x) < 300 ? Math.sign(b.pos.x - cx) || 1 : Math.sign(slotX(E.branch, 0) - b.pos.x) || 1;
+      yield* E.takeoff(dir);
+    }
+    yield* E.flyToLand(homeSpot());
+    endVisit(why);
+  };
+  E.flee = function* flee(why) {
+    log(`${tag()} spook visit ${b.visits}: ${why}; gap ${fin(catGap()) ? f0(catGap()) : '-'}`);
+    const c = cat();
+    const cx = c ? (c.rect[0] + c.rect[1]) / 2 : b.pos.x - b.face;
+    if (b.mode === 'ground') yield* E.takeoff(Math.sign(b.pos.x - cx) || 1, true);
+    log('bird: flees home to the branch');
+    yield* E.flyToLand(homeSpot());
+    endVisit('spooked');
+  };
+
+  // ---- her life when no task runs ----
+  E.life = () => {
+    const g = (function* life() {
+      if (!b.shown) { yield* E.arrive(); return; }
+      if (b.mode !== 'ground') { yield* E.flyToLand(homeSpot()); return; }
+      if (b.support.kind !== 'branch') { yield* E.goHome('the visit is over'); return; }
+      yield* E.homeLife();
+    })();
+    g.label = 'life';
+    return g;
+  };
+  // Each frame after the task step: the visit that is due, spooks, the cat's gap.
+  E.playSteps.push(() => {
+    if (!b.started || !b.shown) return;
+    const gap = catGap();
+    if (b.visible && gap < b.nearCat) b.nearCat = gap;
+    if (b.mode === 'ground' && b.support.kind !== 'branch' && gap < NEAR) { b.spook = 'the cat came too close'; }
+    if (b.spook && b.mode === 'ground') { const why = b.spook; b.spook = null; if (b.visible || b.support.kind !== 'branch') E.run(E.flee(why), 'flee'); return; }
+    b.spook = null;
+    const atHome = b.mode === 'ground' && b.support.kind === 'branch';
+    if (atHome && b.clock >= b.nextVisit && !b.quiet && !typing()) { b.nextVisit = Infinity; E.run(E.visit(null), 'visit'); }
+  });
+  // A window list: the stretches, and the window she stands on.
+  E.onWindows = (list) => {
+    if (!Array.isArray(list)) return;
+    b.wins = list.filter((w) => w && fin(w.x0) && fin(w.x1) && fin(w.top) && fin(w.bottom));
+    b.segs = perchStretches(b.wins, b.scr);
+    if (!b.started || b.mode !== 'ground' || b.support.kind !== 'win') return;
+    const r = rideCheck(b.support, b.wins, b.scr);
+    if (r.act === 'spook') { b.spook = r.why; return; }
+    if (r.act === 'ride') {
+      b.pos.x += r.dx;
+      b.support = { ...b.support, x0: r.w.x0, top: r.w.top };
+      if (!b.segs.some((g) => g.id === r.w.id && b.pos.x >= g.a - 10 && b.pos.x <= g.b + 10)) b.spook = 'the ledge is covered';
+    }
+  };
+}
