@@ -151,6 +151,10 @@ const LATER = {
     words: [],
     roles: ['branch', 'tagplay', 'tagMove'],
   },
+  bluebird: {
+    words: [],
+    roles: ['chill', 'chase', 'tagplay'],
+  },
   'cat-toffee': {
     words: ['feed', 'water', 'follow', 'pounce', 'coat tuxedo', 'coat bw_photo', 'coat live'],
     roles: ['branch', 'chill', 'chase', 'tagplay'],

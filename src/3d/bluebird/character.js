@@ -86,6 +86,18 @@ function birdBodyAll(E) {
   installBranch(E);
   const b = E.hero;
   E.postPoll = () => E.post('poll', b.support.kind === 'win');
+  // Put away: her branch says goodbye, and she is out of sight for good.
+  E.putAway = () => {
+    if (b.putAway) return;
+    b.putAway = true;
+    E.branchAway();
+    E.run((function* gone() { for (;;) yield; })(), 'away');
+    b.shown = false;
+    b.visible = false;
+    b.mode = 'away';
+    b.click = null;
+    E.log('bird: put away');
+  };
   E.release = () => {};
   E.handlers = {
     screen(s) {
@@ -116,7 +128,8 @@ export const character = defineCharacter({
   apartName: 'bird',
   libs: ['apart'],
   mainFile: 'pipa.glb',
-  listenerNames: { pointer: 'catMouse', letGo: 'catLetGo', peer: null },
+  hears: ['putAway'],
+  listenerNames: { pointer: 'catMouse', letGo: 'catLetGo', peer: null, putAway: 'pipaPutAway' },
   fps: { awake: 30, away: 20 },
   quietTasks: true,
   blend: 'resume',
