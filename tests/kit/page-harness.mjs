@@ -42,12 +42,7 @@ export function fakeWindow(id) {
     },
     document: {
       body: { appendChild() {} },
-      // A canvas whose 2D context records the calls drawn on it.
-      createElement: () => {
-        const calls = [];
-        const g = new Proxy({ calls }, { get: (o, k) => (k in o ? o[k] : (...a) => { calls.push([k, ...a]); return k === 'createLinearGradient' ? { addColorStop() {} } : undefined; }), set: (o, k, v) => { calls.push([`${String(k)}=`, v]); return true; } });
-        return { width: 0, height: 0, getContext: () => g };
-      },
+
       addEventListener: (n, f) => (docListeners[n] ||= []).push(f),
     },
   };
@@ -67,6 +62,17 @@ export function fakeWindow(id) {
   const fire = (type, x, y) => { for (const f of docListeners[type] || []) f({ button: 0, clientX: x, clientY: 1080 - y }); };
   const logs = () => posts.filter((p) => p[0] === 'log').map((p) => p[1].replace(/^\d+\.\d\d /, ''));
   return { win, clock, run, fire, posts, logs };
+}
+
+// A canvas whose 2D context records the calls drawn on it, for a page that
+// draws its own textures (a page without it takes the fake document as it is).
+export function recordingCanvas() {
+  const calls = [];
+  const g = new Proxy({ calls }, {
+    get: (o, k) => (k in o ? o[k] : (...a) => { calls.push([k, ...a]); return k === 'createLinearGradient' ? { addColorStop() {} } : undefined; }),
+    set: (o, k, v) => { calls.push([`${String(k)}=`, v]); return true; },
+  });
+  return { width: 0, height: 0, getContext: () => g };
 }
 
 export const renderer = {
@@ -90,8 +96,9 @@ class TextureLoader {
 
 // Starts the character's page and waits for its ready post. The page loads
 // its own files by name, as on the stage.
-export async function startPage(character, { seed = 1, renderer: given = renderer, store = null } = {}) {
+export async function startPage(character, { seed = 1, renderer: given = renderer, store = null, canvas2d = false } = {}) {
   const w = fakeWindow(character.id);
+  if (canvas2d) w.win.document.createElement = recordingCanvas;
   class Loader {
     setMeshoptDecoder() {}
     async loadAsync(file) {

@@ -27,7 +27,7 @@ function store(init = {}) {
 }
 
 async function pipa({ seed = 5, wins = [], idle = 10, more = {} } = {}) {
-  const c = await startPage(character, { seed, ...more });
+  const c = await startPage(character, { seed, canvas2d: true, ...more });
   c.E = c.api.engine;
   c.b = c.hero;
   peersOf(c, []);
