@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the companions cost on a GPU-less desktop (Xvfb 1920x1080 + openbox +
 # xcompmgr, software GL): the whole program's process tree with Jolter and
-# Corvan out, each alone and both together, printed beside xsnow and
+# Corvan out, each alone and both together, and Pipa alone, printed beside xsnow and
 # xpenguins measured on the same desktop in the same run. Each row: the
 # tree's share of one core, its PSS at the end, the pictures the window
 # actually showed per second and the X server's share over the same time.
@@ -79,6 +79,13 @@ toggle "${corvan_keys[@]}"
 toggle "${jolter_keys[@]}"
 sleep 8
 measure "$prog" "bramble, Corvan alone" "$stage"
+# Pipa alone: her one screen-sized canvas, drawn only in the boxes around her.
+toffee_keys=(Down Down Down Down Down)
+toggle "${corvan_keys[@]}"
+toggle "${toffee_keys[@]}"
+sleep 8
+measure "$prog" "bramble, Pipa alone" "$stage"
+grep 'bluebird: [0-9.]* perf:' "$log" | tail -1 | sed 's/^/  her own timings: /'
 grep -c 'frame added' "$log" | sed 's/^/  frames added in the stage log: /'
 kill "$prog"; wait "$prog" 2>/dev/null || true
 

@@ -303,14 +303,15 @@ export function installLife(E) {
   E.target = (kind) => {
     const c = cat();
     const cx = c ? (c.rect[0] + c.rect[1]) / 2 : null;
-    const far = (x, d) => cx === null || Math.abs(x - cx) > d;
+    const cy = c ? (c.rect[2] + c.rect[3]) / 2 : null;
+    const far = (x, y, d) => cx === null || Math.hypot(x - cx, y - cy) > d;
     if (kind !== 'floor') {
       const spots = [];
       for (const g of b.segs) {
         for (let i = 0; i < 8; i++) {
           const x = E.rnd(g.a + 60, g.b - 60);
           if (g.b - g.a < 120) continue;
-          if ((!E.apart || E.apart.free(x, g.top)) && (kind === 'win' || far(x, 200))) spots.push({ x, y: g.top, support: { kind: 'win', id: g.id, x0: (b.wins.find((w) => w.id === g.id) || {}).x0, top: g.top } });
+          if ((!E.apart || E.apart.free(x, g.top)) && (kind === 'win' || far(x, g.top, 200))) spots.push({ x, y: g.top, support: { kind: 'win', id: g.id, x0: (b.wins.find((w) => w.id === g.id) || {}).x0, top: g.top } });
         }
       }
       if (spots.length) return E.pick(spots);
@@ -320,7 +321,7 @@ export function installLife(E) {
     for (let i = 0; i < 40; i++) {
       const x = E.rnd(b.scr.left + 80, b.scr.right - 80);
       if (E.apart && !E.apart.free(x, b.scr.floor)) continue;
-      const d = cx === null ? 450 : Math.abs(x - cx);
+      const d = cx === null ? 450 : Math.hypot(x - cx, b.scr.floor - cy);
       const s = d >= 300 && d <= 600 ? 1000 - d : d - 2000;
       if (s > bestS) { bestS = s; best = x; }
     }

@@ -37,11 +37,7 @@ function command(E, line) {
     E.log(`state: mode ${b.mode}, support ${b.support.kind}${b.support.id !== undefined ? ` ${b.support.id}` : ''}, clip ${b.clip}, colour ${b.colour}, visit ${b.visits}, x ${f0(b.pos.x)} y ${f0(b.pos.y)}`);
     return;
   }
-  if (word === 'perf') {
-    const v = E.viewStats;
-    E.log(`${E.perfLine()}; scissored ${v.frames ? f0(v.px / v.frames) : 0} px per drawn frame`);
-    return;
-  }
+  if (word === 'perf') { E.log(E.perfLine()); return; }
   const key = `bird ${word}`;
   const f = Object.hasOwn(WORDS, key) ? WORDS[key] : null;
   if (!f) { E.log(`unknown command: ${line}`); return; }

@@ -12,9 +12,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
 # where <shot> <blue|brown> <x0 y0 x1 y1>: her blue or her branch's bark there.
 where() { local s=$1 w=$2; shift 2; node "$HERE/pipa-find.mjs" "$OUT/$s.png" "$w" "$@" | grep "^p \|^br "; }
-# Up high on the right, where her branch is; over the xterm's top.
+# Up high on the right, where her branch is.
 HIGH="1300 0 1920 700"
-OVER="380 250 1300 560"
 # A user at the desk who is not typing: the pointer travels now and then.
 jiggle() { xdotool mousemove $((100 + ($1 % 2) * 60)) 100; }
 
@@ -33,7 +32,8 @@ B=$(where branch brown $HIGH) || true
 case "$B" in *right\ 1919*) echo "PASS her branch at the right edge: $B";; *) fail "no branch at the right edge: $B";; esac
 case "$P" in p\ 1[6-9]??\ [2-4]??\ *) echo "PASS Pipa on her branch: $P";; *) fail "Pipa not on her branch: $P";; esac
 
-xterm -geometry 80x20+500+500 -title bramble-e2e-term >/dev/null 2>&1 & XT=$!
+# A wide top, so the others on it leave her room.
+xterm -geometry 250x20+60+500 -title bramble-e2e-term >/dev/null 2>&1 & XT=$!
 pids+=($XT)
 sleep 1
 TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
@@ -41,7 +41,9 @@ TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
 wait_log "bluebird: .* bird: landed on window $TERM_ID" 150 || fail "Pipa did not fly to the xterm's top"
 sleep 1.5
 shot on-window
-P=$(where on-window blue $OVER) || true
+# Around where she says she landed (the others may stand on the top too).
+LX=$(grep -o "bird: landed on window $TERM_ID at [0-9]*" "$LOG" | head -1 | awk '{ print $NF }')
+P=$(where on-window blue $((LX - 90)) 300 $((LX + 90)) 560) || true
 # the xterm's top is 500 px down (its frame a little higher)
 case "$P" in *bottom\ 4[5-9]?\ *|*bottom\ 50?\ *) echo "PASS Pipa on the xterm's top: $P";; *) fail "Pipa not on the xterm's top: $P";; esac
 
