@@ -263,3 +263,35 @@ test('a position that is not a number hides her for the frame and puts her back 
   c.run(500);
   assert.equal(c.E.holder.visible, true, 'shown again from her slot');
 });
+
+test('the quiet words: out she stays home and holds her words but state, colour and leave; in she is free; a word she lacks is asked back', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.run(8000);
+  const cases = [
+    ['bird quiet out left', ['quiet: gone (home on her branch)'], ['gone', 'left']],
+    ['bird win', ['quiet: win held']],
+    ['bird floor 300', ['quiet: floor held']],
+    ['bird leave', ['bird: already on her branch']],
+    ['bird quiet sideways up', ['quiet: say out or in, then left or right']],
+    ['bird quiet in right', ['quiet: back (home on her branch)'], ['back', 'right']],
+    ['bird nonsense', ['command? bird nonsense']],
+    ['hello', ['command? hello']],
+    ['bird colour', ['command? bird colour']],
+  ];
+  for (const [line, want, quiet] of cases) {
+    const n = c.logs().length, q = posts(c, 'quiet').length;
+    c.win.catCommand(line);
+    c.run(100);
+    assert.deepEqual(since(c, n).filter((l) => !/ clip | add /.test(l)), [`command ${line}`, ...want], line);
+    assert.deepEqual(posts(c, 'quiet').slice(q).map((p) => p[1]), quiet ? [quiet] : [], line);
+  }
+  assert.equal(c.b.support.kind, 'branch', 'no visit while quiet');
+  // quiet while out on a visit: she flies home first
+  c.move();
+  c.win.catCommand('bird win');
+  c.run(8000);
+  assert.equal(c.b.support.kind, 'win');
+  c.win.catCommand('bird quiet out right');
+  c.run(8000);
+  assert.deepEqual([c.b.support.kind, c.b.mode], ['branch', 'ground']);
+});

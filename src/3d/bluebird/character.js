@@ -20,6 +20,7 @@ const WORDS = Object.freeze({
   'bird colour crow': null,
   'bird state': null,
   'bird perf': null,
+  'bird quiet': null,
 });
 
 function command(E, line) {
@@ -27,23 +28,39 @@ function command(E, line) {
   const b = E.hero;
   E.log(`command ${line}`);
   const words = line.trim().split(/\s+/);
-  if (words[0] !== 'bird') { E.log(`unknown command: ${line}`); return; }
-  const word = words.slice(1).join(' ');
-  if (words[1] === 'colour') {
-    E.setColour(words[2]).catch(() => {});
+  if (words[0] !== 'bird' || words.length < 2) { E.log(`command? ${line}`); return; }
+  const [, word, arg, side] = words;
+  if (word === 'colour') {
+    if (words.length !== 3) { E.log(`command? ${line}`); return; }
+    E.setColour(arg).catch(() => {});
     return;
   }
+  if (word === 'quiet') { quiet(E, arg, side); return; }
+  if (b.quiet && !['state', 'leave'].includes(word)) { E.log(`quiet: ${word} held`); return; }
   if (word === 'state') {
-    E.log(`state: mode ${b.mode}, support ${b.support.kind}${b.support.id !== undefined ? ` ${b.support.id}` : ''}, clip ${b.clip}, colour ${b.colour}, visit ${b.visits}, x ${f0(b.pos.x)} y ${f0(b.pos.y)}`);
+    const next = Number.isFinite(b.nextVisit) ? f0(b.nextVisit - b.clock) : '-';
+    E.log(`bird state mode ${b.mode}, visible ${b.visible}, task ${(b.task && b.task.label) || '-'}, clip ${b.clip}, at ${f0(b.pos.x)},${f0(b.pos.y)}, support ${b.support.kind}${b.support.id !== undefined ? ` ${b.support.id}` : ''}, visit ${b.visits}, next visit in ${next} s, colour ${b.colour}`);
     return;
   }
   if (word === 'perf') { E.log(E.perfLine()); return; }
   const key = `bird ${word}`;
   const f = Object.hasOwn(WORDS, key) ? WORDS[key] : null;
-  if (!f) { E.log(`unknown command: ${line}`); return; }
+  if (!f) { E.log(`command? ${line}`); return; }
+  if (!E.model) { E.log('bird: not loaded yet'); return; }
   if (!b.shown || b.mode === 'away') { E.log('bird: not here yet'); return; }
   const [gen, label] = f(E);
   if (gen) E.run(gen, label);
+}
+
+// The stage's quiet: out she goes home and stays there; in she is free again.
+function quiet(E, phase, side) {
+  const b = E.hero;
+  if (!['out', 'in'].includes(phase) || !['left', 'right'].includes(side)) { E.log('quiet: say out or in, then left or right'); return; }
+  const out = phase === 'out';
+  b.quiet = out;
+  if (out && b.shown && !(b.support.kind === 'branch' && b.mode === 'ground')) E.run(E.leaveAsked(), 'home');
+  E.log(`quiet: ${out ? 'gone' : 'back'} (home on her branch)`);
+  E.post('quiet', [out ? 'gone' : 'back', side]);
 }
 
 // Her words' tasks: a visit she is asked for, and the way home.
@@ -124,6 +141,8 @@ export const character = defineCharacter({
   apartName: 'bird',
   libs: ['apart'],
   mainFile: 'pipa.glb',
+  // What her page posts besides the engine's: her branch and the quiet.
+  posts: ['branch', 'quiet'],
   hears: ['putAway'],
   listenerNames: { pointer: 'catMouse', letGo: 'catLetGo', peer: null, putAway: 'pipaPutAway' },
   fps: { awake: 30, away: 20 },

@@ -1,14 +1,17 @@
 // Where Pipa is in a screenshot: the centre and extent of her blue (the
-// bluebird's wing and body blues), or none; and with "brown", where her
-// branch's bark is, within a box of the screen (the others' blue bits stay
+// bluebird's wing and body blues), her yellow (the canary's) or her near
+// black (the crow's, bluish where the bark is reddish), or none; and with
+// "brown", where her branch's bark is, within a box of the screen (the others' blue bits stay
 // out of it). Only rows with 4 matching pixels or more count.
-//   node tests/stage/e2e/pipa-find.mjs shot.png [blue|brown] [x0 y0 x1 y1]
+//   node tests/stage/e2e/pipa-find.mjs shot.png [blue|yellow|dark|brown] [x0 y0 x1 y1]
 import sharp from 'sharp';
 const what = process.argv[3] || 'blue';
 const { data, info } = await sharp(process.argv[2]).raw().toBuffer({ resolveWithObject: true });
 const blue = (r, g, b) => b > 90 && b > r + 50 && b > g + 25;
 const brown = (r, g, b) => r >= 35 && r <= 140 && g >= 18 && g <= 80 && b >= 8 && b <= 50 && r > g + 10 && g > b;
-const hit = what === 'brown' ? brown : blue;
+const yellow = (r, g, b) => r > 150 && g > 110 && b < 70 && r > b + 100;
+const dark = (r, g, b) => Math.max(r, g, b) < 45 && b >= r + 3;
+const hit = { blue, yellow, dark, brown }[what];
 const [X0, Y0, X1, Y1] = process.argv.length >= 8 ? process.argv.slice(4, 8).map(Number) : [0, 0, info.width, info.height];
 const a = [0, 0, 0, 1e9, -1, 1e9, -1];
 for (let y = Math.max(0, Y0); y < Math.min(info.height, Y1); y++) {

@@ -41,11 +41,11 @@ TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
 wait_log "bluebird: .* bird: landed on window $TERM_ID" 150 || fail "Pipa did not fly to the xterm's top"
 sleep 1.5
 shot on-window
-# Around where she says she landed (the others may stand on the top too).
+# Around where she says she landed (the others may stand on the top too),
+# above the xterm's blue title bar, which begins 500 px down.
 LX=$(grep -o "bird: landed on window $TERM_ID at [0-9]*" "$LOG" | head -1 | awk '{ print $NF }')
-P=$(where on-window blue $((LX - 90)) 300 $((LX + 90)) 560) || true
-# the xterm's top is 500 px down (its frame a little higher)
-case "$P" in *bottom\ 4[5-9]?\ *|*bottom\ 50?\ *) echo "PASS Pipa on the xterm's top: $P";; *) fail "Pipa not on the xterm's top: $P";; esac
+P=$(where on-window blue $((LX - 90)) 300 $((LX + 90)) 499) || true
+case "$P" in *bottom\ 4[6-9]?\ *) echo "PASS Pipa on the xterm's top: $P";; *) fail "Pipa not on the xterm's top: $P";; esac
 
 kill "$XT"
 wait_log "bluebird: .* spook visit 1: the window closed" 10 || fail "Pipa did not notice the xterm closing"
