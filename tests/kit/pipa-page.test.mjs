@@ -295,3 +295,35 @@ test('the quiet words: out she stays home and holds her words but state, colour 
   c.run(8000);
   assert.deepEqual([c.b.support.kind, c.b.mode], ['branch', 'ground']);
 });
+
+test('the cat at her branch sends her out even to the floor, a hero beside it makes her shuffle once, the cat near her on a visit startles her', async () => {
+  const c = await pipa();
+  c.run(8000);
+  const slot = 882;
+  const x0 = c.b.pos.x;
+  // a hero beside her: one shuffle, not again until he has been 140 away
+  peersOf(c, [{ name: 'hero-jolter', rect: [slot - 120, slot - 60, 520, 640] }]);
+  c.run(100);
+  assert.equal(c.b.task.label, 'shuffle');
+  for (let i = 0; i < 40 && c.b.task.label === 'shuffle'; i++) c.run(100);
+  assert.ok(c.b.pos.x > x0 + 10 && c.b.pos.x <= slot + 20.5, `${c.b.pos.x} from ${x0}, toward her slot's far side`);
+  c.run(5500);
+  const shuffles = () => c.logs().filter((l) => l === 'flock0: a hero is near the branch, she shuffles over').length;
+  assert.equal(shuffles(), 1);
+  // the cat on the branch, no window top anywhere: she goes out to the floor, far from it
+  const n = c.logs().length;
+  peersOf(c, [{ name: 'cat-toffee', rect: [slot - 150, slot - 50, 525, 610] }]);
+  c.run(9000);
+  const lines = since(c, n).filter((l) => !/ clip | add /.test(l));
+  assert.match(lines.find((l) => l.startsWith('bird: visit 1')), /^bird: visit 1 \(now and then\), flying down from the branch to the floor at (\d+)$/);
+  const landed = lines.find((l) => l.startsWith('bird: landed on the floor'));
+  assert.ok(landed, lines.join(' | '));
+  const x = +landed.match(/at (\d+),/)[1];
+  const d = Math.hypot(x - (slot - 100), 40 - 567.5);
+  assert.ok(d >= 300 && d <= 600, `${x}: ${d} pt from the cat`);
+  // the cat comes up to her on the floor: startled, home
+  const m = c.logs().length;
+  peersOf(c, [{ name: 'cat-toffee', rect: [x + 30, x + 130, 40, 125] }]);
+  c.run(300);
+  assert.ok(since(c, m).some((l) => /^bird spook visit 1: the cat came too close; gap \d+$/.test(l)), since(c, m).join(' | '));
+});

@@ -9,6 +9,7 @@ import { LOOKS } from './pipaclips.js';
 
 export const V_FLY = 300;
 export const NEAR = 48;
+export const HOME_NEAR = 86.4;
 export const SEP = 100;
 export const CAT_ID = 'cat-toffee';
 const f0 = (v) => Math.round(v).toString();
@@ -327,10 +328,12 @@ export function installLife(E) {
     }
     return { x: best ?? b.scr.left + 80, y: b.scr.floor, support: { kind: 'floor' } };
   };
-  E.visit = function* visit(kind = null, floorX = null) {
-    let T = floorX !== null ? { x: clamp(floorX, b.scr.left + 40, b.scr.right - 40), y: b.scr.floor, support: { kind: 'floor' } } : E.target(kind);
+  // A visit: asked for a kind (or a floor x), pushed out by the cat, or one
+  // that came due now and then.
+  E.visit = function* visit(kind = null, floorX = null, pushed = false) {
+    const T = floorX !== null ? { x: clamp(floorX, b.scr.left + 40, b.scr.right - 40), y: b.scr.floor, support: { kind: 'floor' } } : E.target(kind);
     if (!T) { log(`bird: no free window top to visit (next look in 60 s)`); b.nextVisit = b.clock + 60; return; }
-    if (!kind && T.support.kind === 'floor') {
+    if (!kind && !pushed && T.support.kind === 'floor') {
       const n = E.rnd(60, 120);
       b.nextVisit = b.clock + n;
       log(`bird: no free window top to watch from, she stays on her branch (next look in ${f0(n)} s)`);
@@ -344,7 +347,7 @@ export function installLife(E) {
     const landed = yield* E.flyToLand(T, () => E.target(T.support.kind === 'floor' ? 'floor' : kind));
     if (landed && b.support.kind !== 'branch') {
       b.visitWhy = 'the visit is over';
-      yield* E.stay(T.support.kind === 'floor' && !kind ? E.rnd(8, 16) : E.rnd(25, 45));
+      yield* E.stay(T.support.kind === 'floor' && pushed ? E.rnd(8, 16) : E.rnd(25, 45));
       yield* E.goHome(b.visitWhy);
     } else endVisit('no safe spot');
   };
@@ -387,16 +390,41 @@ export function installLife(E) {
     g.label = 'life';
     return g;
   };
-  // Each frame after the task step: the visit that is due, spooks, the cat's gap.
-  E.playSteps.push(() => {
+  // The calm shuffle: a hero beside her on the branch; she hops toward her
+  // slot's far side, away from him.
+  function* shuffle(hx) {
+    log(`${tag()}: a hero is near the branch, she shuffles over`);
+    const away = Math.sign(b.pos.x - hx) || 1;
+    if (b.face !== away) yield* E.hop(true);
+    for (let i = 0; i < 3; i++) {
+      const [lo, hi] = E.hopBounds();
+      if ((away > 0 && b.pos.x + 20 > hi) || (away < 0 && b.pos.x - 20 < lo)) break;
+      yield* E.hop(false);
+    }
+  }
+  // Each frame after the task step: the cat's gap and closing speed, the
+  // visit that is due, spooks and the hero beside her branch.
+  let lastGap = Infinity, closing = 0;
+  E.playSteps.push((dt) => {
     if (!b.started || !b.shown) return;
     const gap = catGap();
+    if (fin(gap) && fin(lastGap) && dt > 0) closing += (clamp((lastGap - gap) / dt, -300, 300) - closing) * Math.min(1, 8 * dt);
+    else closing = 0;
+    lastGap = gap;
+    const ahead = gap - 0.5 * closing;
     if (b.visible && gap < b.nearCat) b.nearCat = gap;
-    if (b.mode === 'ground' && b.support.kind !== 'branch' && gap < NEAR) { b.spook = 'the cat came too close'; }
-    if (b.spook && b.mode === 'ground') { const why = b.spook; b.spook = null; if (b.visible || b.support.kind !== 'branch') E.run(E.flee(why), 'flee'); return; }
-    b.spook = null;
     const atHome = b.mode === 'ground' && b.support.kind === 'branch';
-    if (atHome && b.clock >= b.nextVisit && !b.quiet && !typing()) { b.nextVisit = Infinity; E.run(E.visit(null), 'visit'); }
+    if (b.mode === 'ground' && !atHome && ahead < NEAR) b.spook = 'the cat came too close';
+    if (b.spook && b.mode === 'ground') { const why = b.spook; b.spook = null; if (b.visible || !atHome) E.run(E.flee(why), 'flee'); return; }
+    b.spook = null;
+    if (!atHome) return;
+    const label = b.task && b.task.label;
+    if (ahead < HOME_NEAR && label === 'life' && !b.quiet) { E.run(E.visit(null, null, true), 'visit'); return; }
+    const hero = peers().find((p) => /^hero-/.test(p.name) && Array.isArray(p.rect) && b.click);
+    const hd = hero ? Math.max(0, hero.rect[0] - b.click[1], b.click[0] - hero.rect[1], hero.rect[2] - b.click[3], b.click[2] - hero.rect[3]) : Infinity;
+    if (hd > 140) b.shuffled = false;
+    if (hero && hd < 100 && !b.shuffled && label === 'life') { b.shuffled = true; E.run(shuffle((hero.rect[0] + hero.rect[1]) / 2), 'shuffle'); return; }
+    if (b.clock >= b.nextVisit && !b.quiet && !typing() && label === 'life') { b.nextVisit = Infinity; E.run(E.visit(null), 'visit'); }
   });
   // A window list: the stretches, and the window she stands on.
   E.onWindows = (list) => {
