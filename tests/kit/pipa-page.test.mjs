@@ -111,6 +111,7 @@ test('a guest on the branch lengthens it by 80 in two posts, and it shrinks back
   assert.equal(last.at(-1)[1], null);
   assert.equal(last.filter((p) => p[1] === null).length, 1);
   assert.equal(c.b.shown, false);
+  assert.deepEqual(posts(c, 'rect').at(-1)[1], [0, 0, 0, 0], 'no box where she was');
 });
 
 test('her colour words: a colouring is worn and stored only once the model wears it; an unknown word or stored value is not', async () => {

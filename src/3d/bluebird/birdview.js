@@ -126,11 +126,20 @@ export function installView(E, given) {
     if (!b.shown || !holder.visible) { b.click = null; return; }
     b.click = E.bodyBox();
   };
+  // Out of sight her box is told as empty, once, so the stage takes no
+  // clicks where she was.
   let rectT = 0;
+  let toldNone = true;
   E.tellRect = (dt) => {
     rectT += dt;
-    if (rectT < 0.1 || !b.click) return;
+    if (rectT < 0.1) return;
     rectT = Math.min(rectT - 0.1, 0.1);
+    if (!b.click) {
+      if (!toldNone) E.post('rect', [0, 0, 0, 0]);
+      toldNone = true;
+      return;
+    }
+    toldNone = false;
     E.post('rect', b.click);
     if (E.apart) E.apart.mine(b.click, b.pos.x, b.feet);
   };
