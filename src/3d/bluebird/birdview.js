@@ -2,7 +2,7 @@
 // which each frame only the boxes around her are cleared and drawn (the last
 // frame's and this one's), so the rest of the screen costs nothing. Also the
 // click box she tells ten times a second.
-import { drawPacer } from '../kit/pacing.js';
+import { drawPacer, rendererPolicy, glRendererName } from '../kit/pacing.js';
 
 export const VW = 350;
 export const VH = 330;
@@ -50,7 +50,11 @@ export const bufferBytes = (w, h, dpr) => Math.round(w * dpr) * Math.round(h * d
 export function installView(E, given) {
   const { THREE, win, doc, cfg } = E;
   const b = E.hero;
-  const renderer = given || new THREE.WebGLRenderer({ alpha: true, antialias: true, premultipliedAlpha: true, powerPreference: 'low-power' });
+  // On a renderer that draws on the processor a screen-sized multisampled
+  // buffer would cost every frame the whole screen: no antialiasing there.
+  const gl = given ? null : rendererPolicy(win.__glRenderer || glRendererName(doc));
+  if (gl) E.log(`renderer: ${gl.name || 'unknown'}, antialias ${gl.antialias ? 'on' : 'off'}`);
+  const renderer = given || new THREE.WebGLRenderer({ alpha: true, antialias: gl.antialias, premultipliedAlpha: true, powerPreference: 'low-power' });
   renderer.setPixelRatio(win.devicePixelRatio || 1);
   renderer.outputColorSpace = THREE.SRGBColorSpace;
   renderer.setClearColor(0x000000, 0);
