@@ -160,15 +160,16 @@ test('visits: asked for a window she lands on its top and rides it; closed under
   c.run(200);
   assert.ok(Math.abs(c.b.pos.x - (x0 + 30)) < 21, `${c.b.pos.x} from ${x0}`);
   assert.equal(c.b.support.kind, 'win');
-  // it closes: a spook, and home to the branch
+  // it closes: a spook, down to the floor line near by (the only other
+  // perch), a short stay and home to the branch
   const n = c.logs().length;
   c.win.catWindows([]);
-  c.run(10000);
+  c.run(30000);
   const lines = since(c, n).filter((l) => !/ clip | add /.test(l));
   assert.match(lines[0], /^bird spook visit 1: the window closed; gap -$/);
-  assert.ok(lines.includes('bird: flees home to the branch'));
+  assert.ok(lines.some((l) => /^bird: flees to the floor at \d+$/.test(l)), lines.join(' | '));
   assert.ok(lines.some((l) => /^bird: landed on the branch at 882,\d+ visit 1$/.test(l)), lines.join(' | '));
-  assert.ok(lines.some((l) => /^bird: visit 1 done \(spooked\); nearest cat - pt; stalked no; back in \d+ s$/.test(l)));
+  assert.ok(lines.some((l) => /^bird: visit 1 done \(the visit is over\); nearest cat - pt; stalked no; back in \d+ s$/.test(l)));
   // her visit comes due with no window top: she stays home and looks again in 60 to 120 s
   c.b.nextVisit = c.b.clock;
   c.move();
@@ -327,4 +328,30 @@ test('the cat at her branch sends her out even to the floor, a hero beside it ma
   peersOf(c, [{ name: 'cat-toffee', rect: [x + 30, x + 130, 40, 125] }]);
   c.run(300);
   assert.ok(since(c, m).some((l) => /^bird spook visit 1: the cat came too close; gap \d+$/.test(l)), since(c, m).join(' | '));
+});
+
+test('startled on a visit she flees to a near perch away from the cat, stays and flies home', async () => {
+  const c = await pipa({ wins: [win(7, 100, 450, 400), win(8, 520, 900, 300)] });
+  c.run(8000);
+  c.move();
+  c.E.target = () => ({ x: 380, y: 400, support: { kind: 'win', id: 7, x0: 100, top: 400 } });
+  c.win.catCommand('bird win');
+  c.run(8000);
+  assert.equal(c.b.support.id, 7);
+  const n = c.logs().length;
+  // the cat climbs onto her window from the left
+  peersOf(c, [{ name: 'cat-toffee', rect: [c.b.pos.x - 120, c.b.pos.x - 30, 400, 485] }]);
+  c.run(300);
+  peersOf(c, []);
+  c.run(9000);
+  const lines = since(c, n).filter((l) => !/ clip | add /.test(l));
+  assert.match(lines[0], /^bird spook visit 1: the cat came too close; gap \d+$/);
+  const to = lines.find((l) => l.startsWith('bird: flees to '));
+  assert.ok(to, lines.join(' | '));
+  const m = to.match(/^bird: flees to (window 8|the floor) at (\d+)$/);
+  assert.ok(m && +m[2] > 380, `${to}: on the side away from the cat`);
+  assert.ok(lines.some((l) => l.startsWith(`bird: landed on ${m[1]} at `)), lines.join(' | '));
+  c.run(20000);
+  assert.ok(c.logs().some((l) => /^bird: visit 1 done \(the visit is over\)/.test(l)));
+  assert.equal(c.b.support.kind, 'branch');
 });

@@ -175,14 +175,17 @@ export function installLife(E) {
     b.home = false;
     b.lift = 0;
     log(`${tag()} liftoff visit ${b.visits} at ${f0(b.pos.x)},${f0(b.pos.y)} gap ${fin(catGap()) ? f0(catGap()) : '-'}`);
-    let vy = flinch ? 140 : 70, vx = flinch ? 160 * dir : 0;
+    // A peer's body on that side within 220 that rises above her: up first.
+    const feet = b.pos.y;
+    const up = obstacles().some((r) => (dir > 0 ? r[0] > b.pos.x - 10 && r[0] - b.pos.x < 220 : r[1] < b.pos.x + 10 && b.pos.x - r[1] < 220) && r[3] > feet - 10 && r[2] < feet + 250);
+    let vy = flinch ? 140 : 70, vx = up ? 0 : flinch ? 160 * dir : 0;
     b.pitchTo = 0.25;
     const end = b.clock + Math.max(0, len - m().tLift);
     while (b.clock < end) {
       yield;
       const dt = b.dt;
-      vy = Math.min(230, vy + 520 * dt);
-      vx += 420 * dir * dt;
+      vy = Math.min(up ? 330 : 230, vy + 520 * dt);
+      vx += (up ? 40 : 420) * dir * dt;
       b.pos.x = clamp(b.pos.x + vx * dt, 25, b.scr.w - 25);
       b.pos.y = clamp(b.pos.y + vy * dt, y0, E.ceil());
     }
@@ -369,14 +372,52 @@ export function installLife(E) {
     yield* E.flyToLand(homeSpot());
     endVisit(why);
   };
+  // A near perch away from the cat: spots on the other stretches and (not
+  // from the floor) on the floor line, free, on the away side within 900;
+  // one of the 3 nearest, or none.
+  E.nearPerch = (away, cx, cy) => {
+    const spots = [];
+    const from = b.support;
+    const dist = (x, y) => (cx === null ? Infinity : Math.hypot(x - cx, y - cy));
+    for (const g of b.segs) {
+      if (from.kind === 'win' && g.id === from.id) continue;
+      for (let i = 0; i < 6; i++) {
+        const x = E.rnd(g.a + 60, g.b - 60);
+        if (g.b - g.a >= 120 && dist(x, g.top) > 300) spots.push({ x, y: g.top, support: { kind: 'win', id: g.id, x0: (b.wins.find((w) => w.id === g.id) || {}).x0, top: g.top }, d: 0 });
+      }
+    }
+    if (from.kind !== 'floor') {
+      for (let i = 0; i < 8; i++) {
+        const x = E.rnd(b.scr.left + 80, b.scr.right - 80);
+        if (dist(x, b.scr.floor) > 350) spots.push({ x, y: b.scr.floor, support: { kind: 'floor' }, d: 150 });
+      }
+    }
+    const near = spots
+      .filter((p) => (!E.apart || E.apart.free(p.x, p.y)) && Math.sign(p.x - b.pos.x) === away && Math.abs(p.x - b.pos.x) <= 900)
+      .map((p) => ({ ...p, d: p.d + Math.hypot(p.x - b.pos.x, p.y - b.pos.y) }))
+      .sort((p, q) => p.d - q.d)
+      .slice(0, 3);
+    return near.length ? E.pick(near) : null;
+  };
   E.flee = function* flee(why) {
     log(`${tag()} spook visit ${b.visits}: ${why}; gap ${fin(catGap()) ? f0(catGap()) : '-'}`);
     const c = cat();
-    const cx = c ? (c.rect[0] + c.rect[1]) / 2 : b.pos.x - b.face;
-    if (b.mode === 'ground') yield* E.takeoff(Math.sign(b.pos.x - cx) || 1, true);
-    log('bird: flees home to the branch');
-    yield* E.flyToLand(homeSpot());
-    endVisit('spooked');
+    const cx = c ? (c.rect[0] + c.rect[1]) / 2 : null, cy = c ? (c.rect[2] + c.rect[3]) / 2 : null;
+    const away = cx === null ? -b.face || 1 : Math.sign(b.pos.x - cx) || 1;
+    const P = b.visible ? E.nearPerch(away, cx, cy) : null;
+    if (b.mode === 'ground') yield* E.takeoff(away, true);
+    if (!P) {
+      log('bird: flees home to the branch');
+      yield* E.flyToLand(homeSpot());
+      endVisit('spooked');
+      return;
+    }
+    log(`bird: flees to ${supportName(P.support)} at ${f0(P.x)}`);
+    const landed = yield* E.flyToLand(P, () => E.nearPerch(away, cx, cy) || homeSpot());
+    if (landed && b.support.kind !== 'branch') {
+      yield* E.stay(E.rnd(8, 16));
+      yield* E.goHome('the visit is over');
+    } else endVisit('spooked');
   };
 
   // ---- her life when no task runs ----

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pipa on the real stage under Xvfb + openbox + xcompmgr: she flies in to her
 # branch at the screen's edge, visits an xterm's top by herself and flies
-# home when it closes under her; then she wears her other colourings.
+# home when it closes under her (pipa-colours.sh shows her colourings).
 # Screenshots of each step go to <artifacts>; look at them.
 #
 #   tests/stage/e2e/pipa.sh <bramble binary> <artifacts dir> [display number]
@@ -51,7 +51,8 @@ kill "$XT"
 wait_log "bluebird: .* spook visit 1: the window closed" 10 || fail "Pipa did not notice the xterm closing"
 sleep 0.4
 shot flying
-wait_log "bluebird: .* bird: landed on the branch" 15 || fail "Pipa did not fly home"
+# Startled, she flies home or to a near perch for a short stay first.
+wait_log "bluebird: .* bird: landed on the branch" 45 || fail "Pipa did not fly home"
 sleep 1.5
 shot home
 P=$(where home blue $HIGH) || true
