@@ -238,6 +238,7 @@ export function birdBody(E) {
     b.colour = want;
     setUp(gltf);
     log(`bird: colour ${want}`);
+    if (E.warmUp) E.warmUp();
     return gltf;
   };
 

@@ -126,6 +126,24 @@ export function installView(E, given) {
     const pts = box ? [{ x: box[0], y: box[2] }, { x: box[1], y: box[3] }, { x: b.pos.x, y: b.feet }] : null;
     if (pacer.next(now, { pts, held: b.mode === 'held', view: [b.scr.w, b.scr.h] })) E.draw();
   };
+  // Her shaders and textures made ready at load: on a processor-drawn
+  // renderer her first picture would otherwise stall every page of the
+  // stage for a second or more.
+  E.warmUp = () => {
+    const t0 = win.performance.now();
+    try {
+      if (typeof renderer.compile === 'function') renderer.compile(scene, camera);
+      if (typeof renderer.initTexture === 'function') {
+        scene.traverse((o) => {
+          const m = o.material;
+          if (m && m.map) renderer.initTexture(m.map);
+        });
+      }
+    } catch (e) {
+      return;
+    }
+    E.log(`bird: drawing made ready in ${Math.round(win.performance.now() - t0)} ms`);
+  };
   E.fit = () => {
     if (!b.shown || !holder.visible) { b.click = null; return; }
     b.click = E.bodyBox();
