@@ -11,7 +11,8 @@ import { chooseSide, onBand } from '../../src/3d/bluebird/birdbranch.js';
 import { drawPiece, texturePaths, COLOURWAYS } from '../../src/3d/bluebird/pipalook.js';
 import { clipTable, measureMoments, PIPA_CLIPS } from '../../src/3d/bluebird/pipaclips.js';
 import { drawBox, mergeBoxes, framePlan, bufferBytes } from '../../src/3d/bluebird/birdview.js';
-import { perchStretches, rideCheck, obstacleLift, pickAct } from '../../src/3d/bluebird/birdlife.js';
+import { perchStretches, rideCheck, pickAct } from '../../src/3d/bluebird/birdlife.js';
+import { obstacleLift } from '../../src/3d/bluebird/birdflight.js';
 
 const SCR = { w: 1000, h: 800, floor: 40, menu: 25, left: 0, right: 1000 };
 
