@@ -89,8 +89,19 @@ export function installView(E, given) {
   E.viewStats = area;
   // The boxes of every shown bird (one on the stage).
   const birds = () => (b.shown && holder.visible && Number.isFinite(b.feet) ? [drawBox(b.pos.x, b.feet)] : []);
+  // The picture is handed over on the web view's own refresh, like every
+  // companion's: drawn on her timer it would crowd the others' refresh out
+  // and could be composited half made.
+  let drawAsked = false;
   E.draw = () => {
-    if (E.noRender) return;
+    if (drawAsked || E.noRender) return;
+    drawAsked = true;
+    win.requestAnimationFrame(() => {
+      drawAsked = false;
+      try { drawNow(); } catch (e) { b.errors += 1; }
+    });
+  };
+  function drawNow() {
     const r0 = win.performance.now();
     const { w, h } = b.scr;
     const plan = framePlan(last, birds(), w, h);
@@ -113,7 +124,7 @@ export function installView(E, given) {
     E.perf.render += win.performance.now() - r0;
     E.perfRender(win.performance.now() - r0);
     E.perf.draws += 1;
-  };
+  }
   // A pose that barely changes is drawn less often; a bird that went out of
   // sight has its last box cleared once.
   const pacer = drawPacer();
