@@ -1,10 +1,9 @@
 // Pipa's page in Node over one hour of her own life on a stepped clock (a
 // 1920x1080 desk with two windows to visit): the stage.log lines per hour
-// her clip changes make beside all of her lines, the scissored area per
-// drawn frame beside the whole canvas, the frames drawn per frame stepped,
+// her clip changes make beside all of her lines, her canvas's area per
+// drawn frame beside the whole screen's, the frames drawn per frame stepped,
 // her step per frame (p50, p95 of each simulated second's mean), and her
-// canvas buffer's bytes on a 1920x1080 screen and on a 3840x2160 one at a
-// device pixel ratio of 2 (1920x1080 points). Drawing needs a GL
+// canvas buffer's bytes at that area at device pixel ratios 1 and 2. Drawing needs a GL
 // context: her render time per frame is her "perf" line on the real stage
 // (bench/stage-cost.sh prints it).
 //
@@ -12,7 +11,6 @@
 import { performance } from 'node:perf_hooks';
 import { startPage, renderer } from '../tests/kit/page-harness.mjs';
 import { character } from '../src/3d/bluebird/character.js';
-import { bufferBytes } from '../src/3d/bluebird/birdview.js';
 
 const minutes = Number(process.argv[2]) || 60;
 const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))]; };
@@ -36,12 +34,13 @@ const wall = (performance.now() - t0) / 1000;
 const lines = c.logs().slice(n0);
 const perHour = (n) => Math.round((n * 60) / minutes);
 const clips = lines.filter((l) => / (clip|add) /.test(l)).length;
-const v = E.viewStats;
+const v = E.drawnArea;
+const mean = v.px / Math.max(1, v.frames);
 console.log(`pipa over ${minutes} simulated min (${wall.toFixed(0)} s of Node)`);
 console.log(`  stage.log lines per hour: ${perHour(clips)} from clip and layer changes, ${perHour(lines.length)} in all; visits ${c.hero.visits}`);
-console.log(`  scissored area per drawn frame: ${Math.round(v.px / Math.max(1, v.frames))} px, beside the whole canvas's ${1920 * 1080} px (${((100 * v.px) / Math.max(1, v.frames) / (1920 * 1080)).toFixed(1)} %)`);
+console.log(`  canvas area per drawn frame: ${Math.round(mean)} px, beside the whole screen's ${1920 * 1080} px (${((100 * mean) / (1920 * 1080)).toFixed(1)} %)`);
 console.log(`  frames drawn per frame stepped: ${(E.perf.draws / Math.max(1, E.perf.steps)).toFixed(2)} (${E.perf.draws} of ${E.perf.steps})`);
 console.log(`  step per frame in Node: p50 ${pct(steps, 50).toFixed(3)} ms, p95 ${pct(steps, 95).toFixed(3)} ms`);
-for (const [label, w, h, d] of [['1920x1080 at pixel ratio 1', 1920, 1080, 1], ['3840x2160 at pixel ratio 2', 1920, 1080, 2]]) {
-  console.log(`  canvas buffer, ${label}: ${(bufferBytes(w, h, d) / 2 ** 20).toFixed(1)} MiB of colour (about as much again for depth, more with multisampling)`);
+for (const d of [1, 2]) {
+  console.log(`  canvas buffer at pixel ratio ${d}: ${((mean * d * d * 4) / 2 ** 20).toFixed(2)} MiB of colour (about as much again for depth, more with multisampling)`);
 }

@@ -1,7 +1,7 @@
 // Pipa's page in Node on her generated model (page-harness.mjs, a stepped
 // clock): her start and arrival on her branch, the branch's posts and a
 // guest lengthening it, her colour words and the stored colour, visits and
-// the landing choice, riding and leaving a window, the scissored drawing,
+// the landing choice, riding and leaving a window, her canvas fitted to her,
 // her eye card facing left and a position that is not a number.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -201,29 +201,52 @@ test('a window moved far or up under the menu bar sends her off it', async () =>
   }
 });
 
-test('the scissored drawing: only boxes of 350 x 330 around her are cleared and drawn, never the whole screen', async () => {
-  const calls = [];
+test('her canvas: only as large as the box around her, it follows her in flight and on a window, holds all of her and is cleared once when she goes', async () => {
+  const sizes = [];
+  const drawn = [];
+  let c = null;
+  const box = new THREE.Box3();
   const rec = {
     ...renderer,
-    setScissor: (...a) => calls.push(['scissor', ...a]),
-    setViewport: (...a) => calls.push(['viewport', ...a]),
-    clear: () => calls.push(['clear']),
-    render: () => calls.push(['render']),
-    setSize: (...a) => calls.push(['size', ...a]),
+    setSize: (w, h) => sizes.push([w, h]),
+    // what the camera sees against her whole skinned mesh on the screen,
+    // every fifth picture
+    render: (scene, cam) => {
+      const n = drawn.length;
+      const seen = [cam.left, cam.right, cam.bottom, cam.top];
+      const her = c && c.b.shown && c.E.holder.visible && n % 5 === 0 ? box.setFromObject(c.E.model, true) : null;
+      // what of her is on the screen
+      const on = her && [Math.max(0, her.min.x), Math.min(SCR.w, her.max.x), Math.max(0, her.min.y), Math.min(SCR.h, her.max.y)];
+      drawn.push({ seen, her: on && on[1] > on[0] && on[3] > on[2] ? on : null, mode: c && c.b.mode, shown: c && c.b.shown });
+    },
   };
-  const c = await pipa({ more: { renderer: rec } });
+  c = await pipa({ wins: [win(7, 200, 700, 500)], more: { renderer: rec } });
   c.run(8000);
-  assert.deepEqual(calls.filter((x) => x[0] === 'size').at(-1), ['size', 1000, 800]);
-  const views = calls.filter((x) => x[0] === 'viewport');
-  assert.ok(views.length > 20);
-  for (const v of views) assert.ok(v[3] <= 350 && v[4] <= 330 && v[1] >= 0 && v[2] >= 0, v.join());
-  const atHome = views.at(-1);
-  assert.deepEqual(atHome.slice(3), [Math.min(350, 1000 - atHome[1]), 330]);
-  assert.equal(atHome[2], Math.round(c.b.feet - 115));
-  const scissors = calls.filter((x) => x[0] === 'scissor');
-  assert.ok(scissors.every((s) => s[3] * s[4] <= 2 * 350 * 330), 'no clear of the whole screen');
+  c.move();
+  c.win.catCommand('bird win');
+  c.run(8000);
+  assert.equal(c.b.support.kind, 'win');
+  c.win.catCommand('bird leave');
+  c.run(8000);
+  assert.ok(sizes.length > 1, 'the canvas was fitted again as she flew');
+  for (const [w, h] of sizes) assert.ok(w <= 600 && h <= 600, `a canvas of ${w} x ${h} on a 1000 x 800 screen`);
+  const checked = drawn.filter((d) => d.her);
+  assert.ok(checked.some((d) => d.mode === 'air') && checked.some((d) => d.mode === 'ground'), 'drawn both in flight and standing');
+  for (const { seen, her, mode } of checked) {
+    assert.ok(her[0] >= seen[0] && her[1] <= seen[1] && her[2] >= seen[2] && her[3] <= seen[3], `${mode}: her ${her.map(Math.round)} outside the canvas ${seen}`);
+  }
+  const lefts = new Set(drawn.map((d) => Math.round(d.seen[0])));
+  assert.ok(lefts.size > 3, 'the canvas moved with her');
   // her frame rate at rest: a still pose is drawn less often than stepped
   assert.ok(c.E.perf.draws < c.E.perf.steps);
+  assert.match(c.E.perfLine(), /, canvas \d+ px per drawn frame, 0 errors$/);
+  // put away: one cleared picture, then none
+  c.win.pipaPutAway();
+  c.run(300);
+  const n = drawn.length;
+  c.run(2000);
+  assert.equal(drawn.length, n, 'nothing drawn out of sight');
+  assert.equal(drawn.at(-1).shown, false);
 });
 
 test('facing left her eye card sits on the side toward the viewer, and a toggled card is never half grown', async () => {

@@ -1,6 +1,6 @@
 // Pipa's pure rules: the branch's geometry and message, the grower's posts,
 // the ease and Chill's extra, the side the branch takes, her drawn pieces,
-// her clip table and moments, the scissor boxes, the perch stretches, the
+// her clip table and moments, the perch stretches, the
 // ride check and the flight's lift over the others.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,7 +10,6 @@ import { makeGrower, ease, chillExtra, growFor } from '../../src/3d/bluebird/bra
 import { chooseSide, onBand } from '../../src/3d/bluebird/birdbranch.js';
 import { drawPiece, texturePaths, COLOURWAYS } from '../../src/3d/bluebird/pipalook.js';
 import { clipTable, measureMoments, PIPA_CLIPS } from '../../src/3d/bluebird/pipaclips.js';
-import { drawBox, mergeBoxes, framePlan, bufferBytes } from '../../src/3d/bluebird/birdview.js';
 import { perchStretches, rideCheck, pickAct } from '../../src/3d/bluebird/birdlife.js';
 import { obstacleLift } from '../../src/3d/bluebird/birdflight.js';
 
@@ -146,18 +145,6 @@ test('the moments from the samples: the hop window, the lift, the touch and the 
   assert.ok(Math.abs(m.pin0 - 0.5) < 1e-9, `${m.pin0}`);
   // nothing measurable: the defaults
   assert.deepEqual(measureMoments({}, 0, 1), { ta: 0, tb: 0, v: 0, tLift: 0.24, tTouch: 0.2, pin0: 0 });
-});
-
-test('the scissor boxes: 350 x 330 with the feet 115 up, overlaps merged, the last frame\'s boxes cleared', () => {
-  assert.deepEqual(drawBox(500.4, 300), [325, 675, 185, 515]);
-  assert.deepEqual(mergeBoxes([[0, 10, 0, 10], [5, 20, 5, 20], [50, 60, 0, 10]]), [[0, 20, 0, 20], [50, 60, 0, 10]]);
-  assert.deepEqual(mergeBoxes([[0, 10, 0, 10], [20, 30, 0, 10], [5, 25, 5, 8]]), [[0, 30, 0, 10]]);
-  const p = framePlan([[900, 1250, 0, 330]], [drawBox(100, 150)], 1000, 800);
-  assert.deepEqual(p.clear, [[900, 1000, 0, 330], [0, 275, 35, 365]]);
-  assert.deepEqual(p.draw, [[0, 275, 35, 365]]);
-  assert.deepEqual(framePlan([[-500, -100, 0, 10]], [], 1000, 800).clear, [], 'an empty box is skipped');
-  assert.equal(bufferBytes(1920, 1080, 1), 8294400);
-  assert.equal(bufferBytes(3840, 2160, 2), 132710400);
 });
 
 test('perch stretches, the ride check and the lift over another companion', () => {

@@ -111,16 +111,23 @@ export function birdBody(E) {
   E.actionOf = (n) => (E.clips.has(n) && E.mixer ? E.mixer.existingAction(E.clips.get(n)) : null);
   E.clipTime = () => { const a = E.action; return a ? a.time : 0; };
 
-  // Her timings (the last 1800 frames' step and drawing) and the scissored
+  // Her timings (the last 1800 frames' step and drawing) and her canvas's
   // area per drawn frame, in the perf line.
   const took = { step: [], render: [] };
+  const area = { frames: 0, px: 0 };
+  E.drawnArea = area;
   const keep = (xs, v) => { xs.push(v); if (xs.length > 1800) xs.shift(); };
   const pct = (xs, q) => { if (!xs.length) return 0; const v = [...xs].sort((x, y) => x - y); return v[Math.min(v.length - 1, Math.floor(q * v.length))]; };
   E.perfHooks.push((ms) => keep(took.step, ms));
-  E.perfRender = (ms) => keep(took.render, ms);
+  E.perfRender = (ms) => {
+    keep(took.render, ms);
+    const c = E.camera;
+    area.frames += 1;
+    area.px += (c.right - c.left) * (c.top - c.bottom);
+  };
   E.perfLine = () => {
-    const v = E.viewStats || { frames: 0, px: 0 };
-    return `perf: ${E.perf.steps} frames, step p50 ${pct(took.step, 0.5).toFixed(2)} p95 ${pct(took.step, 0.95).toFixed(2)} ms, render p50 ${pct(took.render, 0.5).toFixed(2)} p95 ${pct(took.render, 0.95).toFixed(2)} ms per frame, ${E.perf.draws} drawn, scissored ${v.frames ? f0(v.px / v.frames) : 0} px per drawn frame, ${b.errors} errors`;
+    const v = area;
+    return `perf: ${E.perf.steps} frames, step p50 ${pct(took.step, 0.5).toFixed(2)} p95 ${pct(took.step, 0.95).toFixed(2)} ms, render p50 ${pct(took.render, 0.5).toFixed(2)} p95 ${pct(took.render, 0.95).toFixed(2)} ms per frame, ${E.perf.draws} drawn, canvas ${v.frames ? f0(v.px / v.frames) : 0} px per drawn frame, ${b.errors} errors`;
   };
 
   // ---- the additive layer ----

@@ -80,7 +80,6 @@ export function installBranch(E) {
   // Each frame, before anything else.
   E.branchFrame = () => {
     if (!b.started || S.away) return;
-    if (E.sizeCanvas) E.sizeCanvas();
     const key = screenKey(b.scr);
     if (key !== S.builtFor) {
       const busy = E.branch && (guestWant() > 0 || bandTaken());

@@ -4,7 +4,7 @@
 import { defineCharacter } from '../kit/character.js';
 import { mergeScreen, fin } from '../kit/rules.js';
 import { birdState, birdBody, isLoop } from './bird.js';
-import { installView } from './birdview.js';
+import { installView, birdBox } from './birdview.js';
 import { installLife } from './birdlife.js';
 import { installBranch } from './birdbranch.js';
 
@@ -166,6 +166,7 @@ export const character = defineCharacter({
   startDelay: 2.5,
   afterReady: (api) => { if (api.hero.screenSeen) api.engine.begin(); },
   state: birdState,
+  bodyBox: birdBox,
   traits: {
     canvas: installView, body: birdBodyAll, begin: birdBegin, life: birdTraits, pointer: null, words: birdWords,
   },
