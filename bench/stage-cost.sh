@@ -79,7 +79,7 @@ toggle "${corvan_keys[@]}"
 toggle "${jolter_keys[@]}"
 sleep 8
 measure "$prog" "bramble, Corvan alone" "$stage"
-# Pipa alone: her one screen-sized canvas, drawn only in the boxes around her.
+# Pipa alone: her canvas, the size of the box around her, following her.
 toffee_keys=(Down Down Down Down Down)
 toggle "${corvan_keys[@]}"
 toggle "${toffee_keys[@]}"
