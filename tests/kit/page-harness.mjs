@@ -99,6 +99,7 @@ class TextureLoader {
       onLoad(t);
     }).catch((e) => onError && onError(e));
   }
+  loadAsync(name) { return new Promise((resolve, reject) => this.load(name, resolve, null, reject)); }
 }
 
 // Starts the character's page and waits for its ready post. The page loads
