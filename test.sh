@@ -25,11 +25,12 @@ unset APPDATA LOCALAPPDATA
 
 status=0
 # Each test has its own time limit; --timeout bounds one that was given none.
-ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 -LE companions || status=1
-# The companions' runs on the stage: on software GL a WebKit web process now
-# and then dies of an internal fault; the shell loads the pages again, but the
-# run's steps are lost, so a failed run gets one more go.
-ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 -L companions --repeat until-pass:2 || status=1
+ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 -LE drawn || status=1
+# The long runs of drawn pages (the companions' lives, a whole arena run): on
+# software GL a WebKit web process now and then dies of an internal fault; the
+# shell loads the page again, but the run's steps are lost, so a failed run
+# gets one more go.
+ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 -L drawn --repeat until-pass:2 || status=1
 mapfile -t node_tests < <(find tests -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 if [ ${#node_tests[@]} -gt 0 ]; then
   # A time limit for each file (and each test in it): the slowest file takes

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the companions cost on a GPU-less desktop (Xvfb 1920x1080 + openbox +
 # xcompmgr, software GL): the whole program's process tree with Jolter and
-# Corvan out, each alone and both together (Toffee out beside them), then
-# Toffee alone, printed beside xsnow and
+# Corvan out, each alone and both together (Toffee and Pipa out beside them),
+# then Toffee and Pipa, then Pipa alone, printed beside xsnow and
 # xpenguins measured on the same desktop in the same run. Each row: the
 # tree's share of one core, its PSS at the end, the pictures the window
 # actually showed per second and the X server's share over the same time.
@@ -80,10 +80,16 @@ toggle "${corvan_keys[@]}"
 toggle "${jolter_keys[@]}"
 sleep 8
 measure "$prog" "bramble, Corvan alone" "$stage"
-# Corvan away too: Toffee is the one left out.
+# Corvan away too: Toffee and Pipa are the ones left out.
 toggle "${corvan_keys[@]}"
 sleep 8
-measure "$prog" "bramble, Toffee alone" "$stage"
+measure "$prog" "bramble, Toffee and Pipa" "$stage"
+# Pipa alone: her canvas, the size of the box around her, following her.
+toffee_keys=(Down Down Down Down Down)
+toggle "${toffee_keys[@]}"
+sleep 8
+measure "$prog" "bramble, Pipa alone" "$stage"
+grep 'bluebird: [0-9.]* perf:' "$log" | tail -1 | sed 's/^/  her own timings: /'
 grep -c 'frame added' "$log" | sed 's/^/  frames added in the stage log: /'
 kill "$prog"; wait "$prog" 2>/dev/null || true
 

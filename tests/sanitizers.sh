@@ -15,11 +15,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 ctest --test-dir "$asan" --output-on-failure -j4 -LE e2e -E '^build\.' || status=1
 # The toolkits keep what they set up at start for the process's life; leaks
-# are looked for in the native tests above, not here. The companions' runs
-# need the assets' build and minutes of their lives; the plain build runs them.
+# are looked for in the native tests above, not here. The long drawn runs
+# (the companions' lives, a whole arena run) take minutes of software GL; the
+# plain build runs them.
 # So does the flood of second starts: under this build its last start, after
 # a killed copy, sometimes ends as a second copy (not a sanitizer report).
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$asan" --output-on-failure -L e2e -LE companions -E 'flood_start' || status=1
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$asan" --output-on-failure -L e2e -LE drawn -E 'flood_start' || status=1
 
 tsan=build-tsan
 cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLE_SANITIZE=thread >/dev/null

@@ -49,6 +49,7 @@ export function fakeWindow(id, { storage = null } = {}) {
     },
     document: {
       body: { appendChild() {} },
+
       addEventListener: (n, f) => (docListeners[n] ||= []).push(f),
     },
   };
@@ -70,14 +71,44 @@ export function fakeWindow(id, { storage = null } = {}) {
   return { win, clock, run, fire, posts, logs };
 }
 
-export const renderer = { domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '' };
+// A canvas whose 2D context records the calls drawn on it, for a page that
+// draws its own textures (a page without it takes the fake document as it is).
+export function recordingCanvas() {
+  const calls = [];
+  const g = new Proxy({ calls }, {
+    get: (o, k) => (k in o ? o[k] : (...a) => { calls.push([k, ...a]); return k === 'createLinearGradient' ? { addColorStop() {} } : undefined; }),
+    set: (o, k, v) => { calls.push([`${String(k)}=`, v]); return true; },
+  });
+  return { width: 0, height: 0, getContext: () => g };
+}
+
+export const renderer = {
+  domElement: { style: {} }, setPixelRatio() {}, setClearColor() {}, setSize() {}, render() {}, outputColorSpace: '',
+  setScissorTest() {}, setScissor() {}, setViewport() {}, clear() {},
+};
+
+// Textures by name from the generated assets: a file that is not there fails
+// as a page's load would.
+class TextureLoader {
+  constructor(id) { this.id = id; }
+  load(name, onLoad, _p, onError) {
+    filePath(this.id, name).then((p) => {
+      if (!fs.existsSync(p)) throw new Error(`no ${name}`);
+      const t = new THREE.Texture();
+      t.name = name;
+      onLoad(t);
+    }).catch((e) => onError && onError(e));
+  }
+  loadAsync(name) { return new Promise((resolve, reject) => this.load(name, resolve, null, reject)); }
+}
 
 // Starts the character's page and waits for its ready post. The page loads
 // its own files by name, as on the stage.
 // apart: the page's apart script is loaded first, as on the stage.
-export async function startPage(character, { seed = 1, apart = false, deps = {}, storage = null } = {}) {
+export async function startPage(character, { seed = 1, apart = false, deps = {}, storage = null, renderer: given = renderer, store = null, canvas2d = false } = {}) {
   const w = fakeWindow(character.id, { storage });
   if (apart) new Function('window', fs.readFileSync(new URL('../../src/3d/lib/apart.js', import.meta.url), 'utf8'))(w.win);
+  if (canvas2d) w.win.document.createElement = recordingCanvas;
   class Loader {
     setMeshoptDecoder() {}
     async loadAsync(file) {
@@ -87,10 +118,11 @@ export async function startPage(character, { seed = 1, apart = false, deps = {},
       return { ...g, scene: cloneSkinned(g.scene) };
     }
   }
+  if (store) w.win.localStorage = store;
   const before = new Set(Object.keys(w.win));
   // A character with an engine of its own names it.
   const api = (character.engine || startHero)(character, {
-    THREE, GLTFLoader: Loader, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer, random: seeded(seed), ...deps,
+    THREE, GLTFLoader: Loader, TextureLoader: class extends TextureLoader { constructor() { super(character.id); } }, MeshoptDecoder: { ready: Promise.resolve() }, window: w.win, renderer: given, random: seeded(seed), ...deps,
   });
   // Loading the models takes real time, longer on a busy machine: wait for
   // ready, and fail plainly if it never comes.

@@ -75,6 +75,26 @@ test('TimeOut: a seat on a window top, his report with his way and place, posted
   assert.ok(logs().includes('chase 1: dropped (TimeOut), failed'));
 });
 
+test('a seat he could not hop to is his spot only while he stands on the window: off it, the seat task goes on instead of spinning', () => {
+  const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
+  let reads = 0;
+  const segs = [{ id: 11, a: 300, b: 1100, top: TOP }];
+  // Each pass of the seat loop reads his stretches: a pass that never yields reads them without end.
+  const hero = { support: { kind: 'win', id: 11 }, pos: { x: 700, y: TOP }, mode: 'life', clock: 0, get segs() { reads += 1; if (reads > 1000) throw new Error('the seat loop spins'); return segs; } };
+  let task = null;
+  const lines = [];
+  const E = {
+    hero, log: (l) => lines.push(l), play() {}, has: () => false, run: (t) => { task = t; }, wait: function* () { yield; },
+    pickUp: () => null, travel: { flyTo: function* () { yield; } },
+  };
+  plays.chill.plan({ on: true, mode: 'win', win: 11, x: 900, need: 0 }, E);
+  for (let i = 0; i < 5; i++) task.next();
+  assert.ok(lines.includes('hop: chill seat shared with another pet'), lines.join(' | '));
+  hero.support = { kind: 'floor' };
+  for (let i = 0; i < 5; i++) task.next();
+  assert.ok(lines.includes('chill: no jump or wall run of his reaches window 11 from here; he waits on the floor'), lines.join(' | '));
+});
+
 test('a home seat he never reaches is given up after 20 s, once; one he stands on never is', async () => {
   const { win, run, logs, last } = await page();
   win.jolterWindows([{ ...A, top: 48 + 9 * PX }]);

@@ -150,6 +150,10 @@ const LATER = {
     words: [],
     roles: ['branch'],
   },
+  bluebird: {
+    words: [],
+    roles: ['chill', 'chase', 'tagplay'],
+  },
   'cat-toffee': {
     words: [],
     roles: ['branch', 'chill', 'chase', 'tagplay'],

@@ -39,16 +39,27 @@ export function installCanvas(E, given) {
 
   let view = [0, 0, 1, 1];
   let bigFor = 0;
-  // The click box from the body's points; the canvas follows it and shrinks
-  // back when it has been far too large for 45 frames.
-  E.fit = () => {
+  let foot = null;
+  // The click box from the body's points. A character whose bones are not a
+  // walker's gives its own (cfg.bodyBox: { click, pts, foot }, null while
+  // out of sight).
+  function walkerBox() {
     const ps = BOX_BONES.map(E.wp).filter(Boolean);
-    if (!ps.length) return;
+    if (!ps.length) return undefined;
     const xs = ps.map((v) => v.x);
     const ys = ps.map((v) => v.y);
-    const click = [Math.min(...xs) - 0.18 * PX, Math.max(...xs) + 0.18 * PX, Math.min(...ys) - 0.08 * PX, Math.max(...ys) + 0.26 * PX];
+    return { click: [Math.min(...xs) - 0.18 * PX, Math.max(...xs) + 0.18 * PX, Math.min(...ys) - 0.08 * PX, Math.max(...ys) + 0.26 * PX], pts: ps };
+  }
+  // The canvas follows the click box and shrinks back when it has been far
+  // too large for 45 frames.
+  E.fit = () => {
+    const body = cfg.bodyBox ? cfg.bodyBox(E) : walkerBox();
+    if (body === undefined) return;
+    if (body === null) { hero.click = null; hero.bodyPts = null; return; }
+    const { click } = body;
     hero.click = click;
-    hero.bodyPts = ps;
+    hero.bodyPts = body.pts;
+    foot = body.foot || null;
     const draw = [click[0] - 0.25 * PX, click[1] + 0.25 * PX, click[2] - 0.2 * PX, click[3] + 0.2 * PX];
     if (E.drawExtent) E.drawExtent(draw);
     // What else the character draws in his canvas (a second figure).
@@ -82,8 +93,15 @@ export function installCanvas(E, given) {
   // on its own refresh, so it never composites a half-made canvas.
   // A pose that barely changes is drawn less often: each picture handed over
   // makes the web view composite the stage again.
-  const pacer = drawPacer();
+  // Out of sight (a null click box) the canvas is cleared once.
+  let pacer = drawPacer();
+  let drewNone = false;
   E.drawPaced = (now) => {
+    if (hero.click === null) {
+      if (!drewNone) { drewNone = true; pacer = drawPacer(); E.draw(); }
+      return;
+    }
+    drewNone = false;
     if (pacer.next(now, { pts: hero.bodyPts, held: hero.mode === 'drag', view: [...view, hero.scr.h] })) E.draw();
   };
   // A view of its own that is resized may come back without the picture
@@ -110,14 +128,25 @@ export function installCanvas(E, given) {
     });
   };
 
+  // Out of sight the box is told as empty, once, so the stage takes no
+  // clicks where he was.
   let rectT = 0;
+  let toldNone = true;
   E.tellRect = (dt) => {
     rectT += dt;
-    if (rectT >= 0.1 && hero.click) {
-      // Keep the rest: three frames of 1/30 s add up to a hair under 0.1 s.
+    if (rectT < 0.1) return;
+    // Keep the rest: three frames of 1/30 s add up to a hair under 0.1 s.
+    if (hero.click === null) {
       rectT = Math.min(rectT - 0.1, 0.1);
-      E.post('rect', hero.click);
-      if (E.apart) E.apart.mine(hero.click, hero.pos.x, hero.pos.y);
+      if (!toldNone) E.post('rect', [0, 0, 0, 0]);
+      toldNone = true;
+      return;
     }
+    if (!hero.click) return;
+    rectT = Math.min(rectT - 0.1, 0.1);
+    toldNone = false;
+    E.post('rect', hero.click);
+    const [x, y] = foot || [hero.pos.x, hero.pos.y];
+    if (E.apart) E.apart.mine(hero.click, x, y);
   };
 }

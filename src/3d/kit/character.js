@@ -20,7 +20,7 @@ export const ENGINE_POSTS = Object.freeze(['log', 'ready', 'rect', 'grab', 'poll
 const uniq = (xs) => Object.freeze([...new Set(xs)]);
 
 // The finished character: its configuration with id, kind, prefix and the
-// derived words, listeners and posts.
+// derived words, listeners and posts (cfg.posts: what its own modules post).
 export function defineCharacter(cfg) {
   for (const k of ['id', 'kind', 'prefix']) if (typeof cfg[k] !== 'string' || !cfg[k]) throw new Error(`a character needs ${k}`);
   const libs = ['host', ...(cfg.libs || []).filter((l) => l !== 'host')];
@@ -30,6 +30,6 @@ export function defineCharacter(cfg) {
     libs: Object.freeze(libs),
     words: uniq(wordsOf(cfg)),
     listeners: uniq([...Object.values(listenerNames(cfg)), ...playListeners(cfg.plays), ...libs.flatMap((l) => PAGE_LIBS[l].listeners)]),
-    posts: uniq([...ENGINE_POSTS, ...playPosts(cfg.plays), ...libs.flatMap((l) => PAGE_LIBS[l].posts)]),
+    posts: uniq([...ENGINE_POSTS, ...playPosts(cfg.plays), ...libs.flatMap((l) => PAGE_LIBS[l].posts), ...(cfg.posts || [])]),
   });
 }

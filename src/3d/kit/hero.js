@@ -11,7 +11,9 @@
 // body.js, surfaces.js and walk.js), traits.words (its words in place of
 // words.js), traits.begin (its start) and traits.pointer null (no press or
 // drag); travel, falls and clicks are then optional. cfg.startDelay: the
-// seconds after ready when it starts without a screen.
+// seconds after ready when it starts without a screen. traits.canvas: a
+// drawing surface of its own in place of canvas.js (it gives E.fit,
+// E.drawPaced, E.draw and E.tellRect).
 import { LIFE_YAW, clamp, defaultScreen } from './rules.js';
 import { installCanvas } from './canvas.js';
 import { installClips } from './clips.js';
@@ -72,7 +74,7 @@ export function startHero(cfg, deps) {
   if (cfg.setup) cfg.setup(E);
 
   // ---- the shared modules, then the character's traits ----
-  installCanvas(E, deps.renderer);
+  (cfg.traits.canvas || installCanvas)(E, deps.renderer);
   installClips(E);
   installLoop(E);
   const {

@@ -8,7 +8,7 @@ import { lookPointer } from './look.js';
 export const ROLES = Object.freeze({
   screen: 'Screen', windows: 'Windows', pointer: 'Pointer', idle: 'Idle', command: 'Command', letGo: 'Release',
 });
-export const OPTIONAL_ROLES = Object.freeze({ keys: 'Keys', dark: 'Dark' });
+export const OPTIONAL_ROLES = Object.freeze({ keys: 'Keys', dark: 'Dark', putAway: 'PutAway' });
 export const PEER_LISTENER = 'peerState';
 
 // The globals the engine defines for a character, role by role. A character
@@ -64,6 +64,8 @@ export function installListeners(E) {
     letGo: () => E.release(),
     keys: (s) => { if (fin(s)) hero.keyT = hero.clock - s; },
     dark: (d) => { hero.dark = d === true; },
+    // The character's own goodbye while its frame fades (E.putAway).
+    putAway: () => { if (E.putAway) E.putAway(); },
     peer(st) {
       if (!st || st.app !== 'cat' || !st.actors || !st.actors.cat) return;
       const b = st.actors.cat.box;

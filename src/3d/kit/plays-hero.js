@@ -151,6 +151,9 @@ export function heroChill(o) {
       const x = clamp(p.x, s.a + 0.45 * PX, s.b - 0.45 * PX);
       const there = onWin(hero) && String(hero.support.id) === String(p.win) && Math.abs(hero.pos.x - x) <= 40;
       if (there || S.blocked === `${p.win}:${p.x}`) {
+        // Off the window (fallen, carried off) the spot he stood on is his
+        // seat no more: he goes up again, and the loop never spins in place.
+        if (!onWin(hero)) { S.blocked = null; continue; }
         // On the seat: sat down and held, without a timer, while the plan stands.
         yield* sitHeld(E, same);
         continue;

@@ -23,9 +23,16 @@ new_display "${3:-90}" 1920x1080x24
 xdpyinfo >/dev/null 2>&1 || { echo "FAIL no X display $DISPLAY"; exit 1; }
 # A wallpaper: a full-screen window of one colour under every other (the
 # compositor paints no root colour of its own).
+# It stops short of the right edge: a window that fills the screen edge to edge
+# starts the stage's quiet, and the quiet keeps one companion (Pipa) and sends
+# the others out.
 wallpaper() { # name colour
   xterm -T "wallpaper-$1" -bg "$2" -fullscreen -e sleep 100000 >/dev/null 2>&1 & pids+=($!)
   for _ in $(seq 50); do wmctrl -r "wallpaper-$1" -b add,below 2>/dev/null && break; sleep 0.1; done
+  sleep 0.5
+  wmctrl -r "wallpaper-$1" -b remove,fullscreen
+  sleep 0.5
+  wmctrl -r "wallpaper-$1" -e 0,0,0,1900,1080
 }
 # Both made now, the dark one over the light; closing it shows the light one.
 wallpaper light '#ebe7de'

@@ -18,8 +18,15 @@ where() { node "$HERE/find.mjs" "$OUT/$1.png" | grep "^$2 "; }
 nobody() { if grep -q "model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
 wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start$(nobody)"
 wait_log "hero-corvan: .* started: screen" 30 || fail "Corvan did not start$(nobody)"
-sleep 2
-shot floor
+# The first paint under a software-rendered display can take seconds when
+# the machine is busy (and while Pipa flies in to her branch).
+for _ in 1 2 3 4 5 6 7 8; do
+  sleep 1.5
+  shot floor
+  J=$(where floor j) || true
+  C=$(where floor c) || true
+  case "$J $C" in *bottom\ 10[67]?*bottom\ 10[67]?*) break ;; esac
+done
 J=$(where floor j) || true
 case "$J" in *bottom\ 10[67]?*) echo "PASS Jolter on the floor: $J";; *) fail "Jolter not on the floor: $J";; esac
 C=$(where floor c) || true
