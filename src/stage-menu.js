@@ -231,6 +231,11 @@
       h: 0, rect: null, screen: null, pos: null, size: null, pointer: null, movedAt: 0, timer: 0,
     };
 
+    // Where the capsule is drawn: this page, or a page over the companions
+    // (drawIn) whose place the stage keeps on the capsule.
+    let doc = document;
+    let over = null;
+
     const store = {
       getItem: (key) => window.localStorage.getItem(key),
       setItem: (key, v) => window.localStorage.setItem(key, v),
@@ -271,7 +276,7 @@
     }
 
     function iconEl(name) {
-      const svg = document.createElementNS(SVG, 'svg');
+      const svg = doc.createElementNS(SVG, 'svg');
       for (const [a, v] of [['viewBox', '0 0 24 24'], ['fill', 'none'], ['stroke', 'currentColor'], ['stroke-width', '1.5'],
         ['stroke-linecap', 'round'], ['stroke-linejoin', 'round'], ['aria-hidden', 'true']]) svg.setAttribute(a, v);
       svg.setAttribute('class', 'bm-icon');
@@ -280,7 +285,7 @@
     }
 
     function faceEl(file) {
-      const img = document.createElement('img');
+      const img = doc.createElement('img');
       img.className = 'bm-face';
       img.src = file;
       img.alt = '';
@@ -329,14 +334,14 @@
       st.h = num(screen.h, 0);
       st.items = itemsFor(id, viewName, chillNow(), playNow(), tagNow(id));
 
-      const el = document.createElement('div');
+      const el = doc.createElement('div');
       el.className = 'bm-capsule';
       el.setAttribute('role', 'menu');
       el.setAttribute('aria-label', pet.name);
       el.style.setProperty('--bm-accent', pet.accent);
       el.style.visibility = 'hidden';
       st.buttons = st.items.map((item) => {
-        const b = document.createElement('button');
+        const b = doc.createElement('button');
         b.type = 'button';
         b.className = 'bm-item' + (item.danger ? ' danger' : '') + (item.off ? ' off' : '');
         b.setAttribute('role', 'menuitem');
@@ -353,14 +358,14 @@
       });
       st.el = el;
       st.items.forEach((item, i) => paintButton(st.buttons[i], item));
-      const label = document.createElement('div');
+      const label = doc.createElement('div');
       label.className = 'bm-label';
       label.setAttribute('aria-hidden', 'true');
       el.appendChild(label);
       st.label = label;
       el.addEventListener('mouseleave', () => showLabel(null));
 
-      document.body.appendChild(el);
+      doc.body.appendChild(el);
       const cw = el.offsetWidth;
       const ch = el.offsetHeight;
       st.size = { cw, ch };
@@ -395,7 +400,13 @@
       st.pos = pos;
       st.box = boxOf(pos, st.size.cw, st.size.ch, st.h);
       st.boxes.push(st.box);
+      tellOver({ left: pos.left, top: pos.top, w: st.size.cw, h: st.size.ch });
       if (st.boxes.length > MAX_BOXES) st.boxes.shift();
+    }
+
+    function tellOver(at) {
+      if (!over) return;
+      try { over.moved(at); } catch (e) { /* the stage is reloading */ }
     }
 
     function near(p, box) {
@@ -429,7 +440,10 @@
       const el = st.el;
       if (el) {
         el.classList.remove('in');
-        setTimeout(() => el.remove(), FADE_OUT_MS);
+        setTimeout(() => {
+          el.remove();
+          if (st.el === null) tellOver(null);
+        }, FADE_OUT_MS);
       }
       st.el = null;
       st.label = null;
@@ -514,7 +528,8 @@
       st.pointer = [x, y];
       step();
       if (st.id === null || !st.el) return;
-      const under = document.elementFromPoint(x, st.h - y);
+      const o = over ? over.origin() : { x: 0, y: 0 };
+      const under = doc.elementFromPoint(x - o.x, st.h - y - o.y);
       const b = under && under.closest ? under.closest('.bm-item') : null;
       showLabel(b && st.el.contains(b) ? b : null);
     }
@@ -541,6 +556,15 @@
     return {
       open, close, follow, pointer,
       logTo(f) { st.log = typeof f === 'function' ? f : null; },
+      // The capsule drawn in another page from the next one on: `moved` hears
+      // each capsule's place in page points ({left, top, w, h}, or null once
+      // it is gone), `origin` gives that page's place on this one.
+      drawIn(d, hooks) {
+        if (!d || !d.body || !hooks || typeof hooks.moved !== 'function' || typeof hooks.origin !== 'function') return false;
+        doc = d;
+        over = hooks;
+        return true;
+      },
       get id() { return st.id; },
       get box() { return st.box ? st.box.slice() : null; },
       get boxes() { return st.boxes.map((b) => b.slice()); },

@@ -393,6 +393,55 @@
   const fading = []; // views of companions put away, kept a while under the others
   let viewsSent = '';
 
+  // What this page draws over the companions (the pet menu's capsule) goes
+  // in a view over theirs: this page, under them all, does not show through
+  // a view drawn over it. The view is kept on the capsule, with room for its
+  // item's label.
+  const OVER_ROOM = [72, 28];
+  const OVER_STEP = 64;
+  const overlay = VIEWS ? openOverlay() : null;
+  function openOverlay() {
+    let w = null;
+    try { w = root.open('stage-overlay.html?view=overlay', '_blank'); } catch (e) { w = null; }
+    return { name: 'overlay', w, box: null, input: false, hooked: false };
+  }
+
+  function overlayDoc() {
+    try {
+      const d = overlay && overlay.w && !overlay.w.closed ? overlay.w.document : null;
+      return d && d.readyState === 'complete' && d.body ? d : null;
+    } catch (e) { return null; }
+  }
+
+  // The capsule at {left, top, w, h} in page points, or null once it is gone.
+  function overlayMoved(at) {
+    const d = overlayDoc();
+    if (!d || !at) {
+      overlay.box = null;
+      sendViews();
+      return;
+    }
+    const step = (v) => Math.ceil(v / OVER_STEP) * OVER_STEP;
+    const w = step(at.w + 2 * OVER_ROOM[0]), h = step(at.h + 2 * OVER_ROOM[1]);
+    const box = [Math.round(at.left + at.w / 2 - w / 2), Math.round(at.top + at.h / 2 - h / 2), w, h];
+    overlay.box = box;
+    const st = d.body.style;
+    st.transform = `translate(${-box[0]}px, ${-box[1]}px)`;
+    st.width = `${root.innerWidth}px`;
+    st.height = `${root.innerHeight}px`;
+    sendViews();
+  }
+
+  function hookOverlay(m) {
+    if (!overlay || overlay.hooked || typeof m.drawIn !== 'function') return;
+    const d = overlayDoc();
+    if (!d) return;
+    overlay.hooked = m.drawIn(d, {
+      moved: overlayMoved,
+      origin: () => (overlay.box ? { x: overlay.box[0], y: overlay.box[1] } : { x: 0, y: 0 }),
+    }) === true;
+  }
+
   function win(id) {
     const s = pets[id];
     if (!s) return null;
@@ -416,6 +465,11 @@
     };
     const live = order.filter((id) => pets[id] && pets[id].view).map((id) => pets[id].view).sort((a, b) => a.z - b.z);
     const list = [...fading, ...live].map(one);
+    if (overlay) {
+      const b = overlay.box;
+      list.push(b && !hidden ? { name: overlay.name, x: b[0], y: b[1], w: b[2], h: b[3], input: overlay.input }
+        : { name: overlay.name, x: -2, y: 0, w: 1, h: 1, input: false });
+    }
     const text = JSON.stringify(list);
     if (text === viewsSent) return;
     viewsSent = text;
@@ -489,14 +543,15 @@
   function route() {
     let t = target(order, pets, last.pointer);
     if (t !== undefined && !pets[t].grab && plays.tag.refusesPointer(t) === true) t = undefined;
-    // The open menu's capsule is drawn in this page, under every view: over
-    // it the pointer is its own, not the companion's drawn there too.
+    // Over the open menu's capsule the pointer is the capsule's, not the
+    // companion's drawn under it.
     if (t !== undefined && !pets[t].grab && overMenu(last.pointer)) t = undefined;
     for (const id of order) {
       const s = pets[id];
       if (s.view) s.view.input = id === t;
       else s.frame.style.pointerEvents = id === t ? 'auto' : 'none';
     }
+    if (overlay) overlay.input = overMenu(last.pointer);
     sendViews();
   }
 
@@ -537,6 +592,7 @@
       let open = false;
       try {
         if (typeof m.logTo === 'function') m.logTo(log);
+        hookOverlay(m);
         m.open(id, s.rect, last.screen);
         open = m.id === id;
       } catch (e) { open = false; }

@@ -211,3 +211,49 @@ test('TimeOut choices and greyed items stay on the page', async () => {
   assert.equal(await page.evaluate(() => BrambleMenu.live.id), null);
   assert.deepEqual(page.consoleErrors, []);
 });
+
+test('drawn in another page: the capsule is built there, its place is told, and the pointer reads it at that page\'s place', async () => {
+  const page = await open();
+  // The stage's overlay page as a frame at 0,0 over the whole page, its
+  // body moved by its view's place (100, 50) as the stage does.
+  await page.evaluate(() => new Promise((done) => {
+    const f = document.createElement('iframe');
+    f.src = 'stage-overlay.html';
+    f.style.cssText = 'position:fixed;left:0;top:0;width:1000px;height:600px;border:0';
+    f.addEventListener('load', () => done());
+    document.body.appendChild(f);
+  }));
+  const hooked = await page.evaluate(() => {
+    const d = document.querySelector('iframe').contentDocument;
+    d.body.style.margin = '0';
+    d.body.style.transform = 'translate(-100px, -50px)';
+    window.__moved = [];
+    return BrambleMenu.live.drawIn(d, { moved: (at) => window.__moved.push(at), origin: () => ({ x: 100, y: 50 }) });
+  });
+  assert.equal(hooked, true);
+  assert.equal(await page.evaluate(() => BrambleMenu.live.drawIn(null, {})), false, 'no document, no change');
+  await page.evaluate(() => { window.__menuLog = []; BrambleMenu.live.logTo((l) => window.__menuLog.push(l)); });
+  await openMenu(page, 'hero-jolter');
+  const frame = page.frames()[1];
+  assert.equal(await page.locator('.bm-capsule').count(), 0, 'nothing in the page itself');
+  assert.equal(await frame.locator('.bm-capsule .bm-item').count(), 6);
+
+  // Its place in page points, as the box the native side got says.
+  const [at] = await page.evaluate(() => window.__moved);
+  const [[, box]] = await posts(page);
+  assert.deepEqual([at.left, at.left + at.w, 600 - (at.top + at.h), 600 - at.top], box);
+  const r = await frame.locator('.bm-capsule').boundingBox();
+  assert.deepEqual([r.x, r.y], [at.left - 100, at.top - 50], 'drawn at its page point less the page\'s place');
+
+  // The native pointer over an item, in page points, rings that item.
+  const spot = (await logged(page)).at(-1).match(/Wave (\d+),(\d+)/);
+  await page.evaluate(([x, y]) => BrambleMenu.live.pointer(x, y), [Number(spot[1]), Number(spot[2])]);
+  assert.equal(await frame.locator('.bm-item.hot').getAttribute('aria-label'), 'Wave');
+
+  await page.evaluate(() => BrambleMenu.live.close());
+  await page.waitForFunction(() => window.__moved.at(-1) === null);
+  assert.equal(await frame.locator('.bm-capsule').count(), 0);
+  // The overlay page's own style carries the shell's nonce, which this
+  // harness does not fill in.
+  assert.deepEqual(page.consoleErrors.filter((e) => !/^Applying inline style/.test(e)), []);
+});

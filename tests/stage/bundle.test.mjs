@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 const TABLE = {
-  '': ['stage.html', 'stage.js', 'stage-menu.js', 'stage-menu.css', 'settings3d.js', 'stage-chill.js', 'stage-together.js', 'stage-chase.js',
+  '': ['stage.html', 'stage-overlay.html', 'stage.js', 'stage-menu.js', 'stage-menu.css', 'settings3d.js', 'stage-chill.js', 'stage-together.js', 'stage-chase.js',
     'stage-tag-round.js', 'stage-wiggle.js', 'stage-coat-bw.webp', 'stage-coat-orange.webp', 'stage-coat-tuxedo.webp', 'stage-colour-bluebird.webp',
     'stage-colour-canary.webp', 'stage-colour-crow.webp', 'team.html', 'team.js', 'team.css', 'core.js', 'characters.js', 'bar-bluebird.webp',
     'bar-bluebird-canary.webp', 'bar-bluebird-crow.webp', 'bar-cat-toffee.webp', 'bar-cat-toffee-bw.webp', 'bar-cat-toffee-orange.webp',

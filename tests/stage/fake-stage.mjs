@@ -82,7 +82,13 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
   if (transport === 'views') shell.views = (list) => { placed.push(JSON.parse(JSON.stringify(list))); return Promise.resolve(null); };
   // window.open of a companion page: a record like a frame's, whose window
   // is a recording page (or the test's own page for that id, st.pageFor).
+  // The stage's overlay page: a document whose body the stage moves.
+  let overlay = null;
   function open(url, target) {
+    if (String(url) === 'stage-overlay.html?view=overlay' && !overlay) {
+      overlay = { url, target, closed: false, document: { readyState: 'complete', body: { style: {} } } };
+      return overlay;
+    }
     const m = /^3d\/([^/]+)\/index\.html\?view=([^&]+)$/.exec(String(url));
     if (!m) return null;
     const id = decodeURIComponent(m[1]);
@@ -110,8 +116,11 @@ export function fakeStage({ now = 1_000_000, scripts = ['stage.js'], store, seed
   });
   st = {
     ctx, clock, posts, frames, stageEl, placed, opened,
-    // The views as last placed, and one companion's entry among them.
-    views: () => placed.at(-1) || [],
+    // The companions' views as last placed, and one companion's entry among
+    // them; the overlay's view and its window apart.
+    views: () => (placed.at(-1) || []).filter((v) => v.name !== 'overlay'),
+    overlayView: () => (placed.at(-1) || []).find((v) => v.name === 'overlay'),
+    overlayWin: () => overlay,
     view: (id) => (placed.at(-1) || []).find((v) => v.name === frames.filter((f) => f.title === id).at(-1).view),
     // Where a companion's page is drawn in the stack (larger is on top).
     z: (id) => {

@@ -145,6 +145,7 @@ test('the quiet: a window over the whole screen sends all but the keeper out, th
   assert.equal(st.stageEl.style.visibility, 'hidden');
   // The views wait just off the stage's left edge and take no pointer.
   assert.ok(st.views().length === 3 && st.views().every((v) => v.x + v.w < 0 && !v.input), JSON.stringify(st.views()));
+  assert.ok(st.overlayView().x + st.overlayView().w < 0 && !st.overlayView().input, 'the overlay\'s view too');
   ctx.stageArena(false);
   run(9000);
   assert.ok(st.logs().includes('stage: shown again'));

@@ -261,8 +261,8 @@ test('the page in views: one view per companion, opened by the stage, stacked in
   assert.deepEqual(input(), [false, true], 'the cat is drawn over him');
   st.ctx.stagePointer(150, 50, 0);
   assert.deepEqual(input(), [true, false]);
-  // The open menu's capsule lies in the stage page under the views: over
-  // it the pointer stays with the stage page, beside it the view has it.
+  // Over the open menu's capsule no companion's view takes the pointer
+  // (the capsule's view over them does), beside it the companion's does.
   st.ctx.BrambleMenu = { live: { id: 'cat-toffee', box: [240, 420, 30, 70] } };
   st.ctx.stagePointer(260, 50, 0);
   assert.deepEqual(input(), [false, false], 'over the capsule');
@@ -282,6 +282,56 @@ test('the page in views: one view per companion, opened by the stage, stacked in
   st.ctx.stageCast(['cat-toffee']);
   assert.equal(st.opened[0].removed, true, 'put away: his view closed');
   assert.deepEqual(st.views().map((v) => v.name), ['cat-toffee.2']);
+});
+
+test('the page in views: what the stage draws over the companions goes in a view over theirs, kept on the capsule', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['hero-jolter', 'cat-toffee']);
+  assert.equal(st.overlayWin().url, 'stage-overlay.html?view=overlay');
+  const names = () => (st.placed.at(-1) || []).map((v) => v.name);
+  assert.deepEqual(names(), ['hero-jolter.1', 'cat-toffee.2', 'overlay'], 'on top of them all');
+  assert.deepEqual(st.overlayView(), { name: 'overlay', x: -2, y: 0, w: 1, h: 1, input: false }, 'a point off the stage');
+
+  // The menu script gets the overlay's document and its hooks once, at
+  // the first menu it opens.
+  const hooked = [];
+  const live = {
+    id: null, box: null, opened: 0,
+    open(id) { this.id = id; this.opened += 1; },
+    drawIn(d, hooks) { hooked.push([d, hooks]); return true; },
+  };
+  st.ctx.BrambleMenu = { live };
+  st.post('cat-toffee', 'rect', [250, 400, 0, 100]);
+  st.post('cat-toffee', 'menu', 1);
+  st.post('cat-toffee', 'menu', 1);
+  assert.equal(live.opened, 2);
+  assert.equal(hooked.length, 1);
+  const [d, hooks] = hooked[0];
+  assert.equal(d, st.overlayWin().document);
+  assert.deepEqual({ ...hooks.origin() }, { x: 0, y: 0 });
+
+  // The view holds the capsule with room for a label over or under it,
+  // in steps, and the overlay page is moved by the view's place.
+  hooks.moved({ left: 260, top: 900, w: 158, h: 28 });
+  const v = st.overlayView();
+  assert.ok(v.x <= 260 - 60 && v.x + v.w >= 260 + 158 + 60 && v.y <= 900 - 20 && v.y + v.h >= 928 + 20, JSON.stringify(v));
+  assert.deepEqual([v.w % 64, v.h % 64], [0, 0]);
+  assert.deepEqual({ ...hooks.origin() }, { x: v.x, y: v.y });
+  assert.equal(d.body.style.transform, `translate(${-v.x}px, ${-v.y}px)`);
+  assert.deepEqual([d.body.style.width, d.body.style.height], ['1920px', '1080px']);
+
+  // It takes the pointer over the capsule only (the box is y up).
+  live.box = [260, 418, 152, 180];
+  const input = () => [...st.views().map((x) => x.input), st.overlayView().input];
+  st.ctx.stagePointer(300, 160, 0);
+  assert.deepEqual(input(), [false, false, true]);
+  st.ctx.stagePointer(300, 60, 0);
+  assert.deepEqual(input(), [false, true, false]);
+
+  // Off the stage again once the capsule is gone.
+  hooks.moved(null);
+  assert.deepEqual(st.overlayView(), { name: 'overlay', x: -2, y: 0, w: 1, h: 1, input: false });
+  delete st.ctx.BrambleMenu;
 });
 
 test('the page in views: the bird fades in her old view under the others, a page loaded again starts as a point', () => {
