@@ -395,9 +395,11 @@
 
   // What this page draws over the companions (the pet menu's capsule) goes
   // in a view over theirs: this page, under them all, does not show through
-  // a view drawn over it. The view is kept on the capsule, with room for its
-  // item's label.
-  const OVER_ROOM = [72, 28];
+  // a view drawn over it. The view is kept around the capsule with room for
+  // its item's label (LABEL) and for the capsule's steps after a walking
+  // companion (ROOM): it moves only when the capsule would leave it.
+  const OVER_LABEL = [72, 28];
+  const OVER_ROOM = [96, 96];
   const OVER_STEP = 64;
   const overlay = VIEWS ? openOverlay() : null;
   function openOverlay() {
@@ -423,6 +425,10 @@
     }
     const step = (v) => Math.ceil(v / OVER_STEP) * OVER_STEP;
     const w = step(at.w + 2 * OVER_ROOM[0]), h = step(at.h + 2 * OVER_ROOM[1]);
+    const b = overlay.box;
+    const holds = b && b[2] === w && b[3] === h && at.left - OVER_LABEL[0] >= b[0] && at.top - OVER_LABEL[1] >= b[1] &&
+      at.left + at.w + OVER_LABEL[0] <= b[0] + w && at.top + at.h + OVER_LABEL[1] <= b[1] + h;
+    if (holds) return;
     const box = [Math.round(at.left + at.w / 2 - w / 2), Math.round(at.top + at.h / 2 - h / 2), w, h];
     overlay.box = box;
     const st = d.body.style;

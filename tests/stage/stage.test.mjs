@@ -319,6 +319,17 @@ test('the page in views: what the stage draws over the companions goes in a view
   assert.deepEqual({ ...hooks.origin() }, { x: v.x, y: v.y });
   assert.equal(d.body.style.transform, `translate(${-v.x}px, ${-v.y}px)`);
   assert.deepEqual([d.body.style.width, d.body.style.height], ['1920px', '1080px']);
+  // A capsule stepping after its companion within the view leaves it where
+  // it is; one that would leave it, or of another size, moves it.
+  const sent = st.placed.length;
+  hooks.moved({ left: 300, top: 860, w: 158, h: 28 });
+  assert.equal(st.placed.length, sent);
+  hooks.moved({ left: 700, top: 860, w: 158, h: 28 });
+  assert.ok(st.overlayView().x > v.x, 'moved after it');
+  hooks.moved({ left: 700, top: 860, w: 300, h: 28 });
+  assert.ok(st.overlayView().w >= 300 + 120, 'grown');
+  hooks.moved({ left: 260, top: 900, w: 158, h: 28 });
+  assert.deepEqual(st.overlayView(), v, 'back as it was');
 
   // It takes the pointer over the capsule only (the box is y up).
   live.box = [260, 418, 152, 180];
