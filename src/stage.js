@@ -405,7 +405,7 @@
   function openOverlay() {
     let w = null;
     try { w = root.open('stage-overlay.html?view=overlay', '_blank'); } catch (e) { w = null; }
-    return { name: 'overlay', w, box: null, input: false, hooked: false };
+    return { name: 'overlay', w, box: null, away: true, input: false, hooked: false };
   }
 
   function overlayDoc() {
@@ -419,16 +419,19 @@
   function overlayMoved(at) {
     const d = overlayDoc();
     if (!d || !at) {
-      overlay.box = null;
+      // Off the stage at its size: a view that changes size shows nothing
+      // until its page draws again, and its neighbours may blink with it.
+      overlay.away = true;
       sendViews();
       return;
     }
+    overlay.away = false;
     const step = (v) => Math.ceil(v / OVER_STEP) * OVER_STEP;
     const w = step(at.w + 2 * OVER_ROOM[0]), h = step(at.h + 2 * OVER_ROOM[1]);
     const b = overlay.box;
     const holds = b && b[2] === w && b[3] === h && at.left - OVER_LABEL[0] >= b[0] && at.top - OVER_LABEL[1] >= b[1] &&
       at.left + at.w + OVER_LABEL[0] <= b[0] + w && at.top + at.h + OVER_LABEL[1] <= b[1] + h;
-    if (holds) return;
+    if (holds) { sendViews(); return; }
     const box = [Math.round(at.left + at.w / 2 - w / 2), Math.round(at.top + at.h / 2 - h / 2), w, h];
     overlay.box = box;
     const st = d.body.style;
@@ -444,7 +447,7 @@
     if (!d) return;
     overlay.hooked = m.drawIn(d, {
       moved: overlayMoved,
-      origin: () => (overlay.box ? { x: overlay.box[0], y: overlay.box[1] } : { x: 0, y: 0 }),
+      origin: () => (overlay.box && !overlay.away ? { x: overlay.box[0], y: overlay.box[1] } : { x: 0, y: 0 }),
     }) === true;
   }
 
@@ -472,9 +475,9 @@
     const live = order.filter((id) => pets[id] && pets[id].view).map((id) => pets[id].view).sort((a, b) => a.z - b.z);
     const list = [...fading, ...live].map(one);
     if (overlay) {
-      const b = overlay.box;
-      list.push(b && !hidden ? { name: overlay.name, x: b[0], y: b[1], w: b[2], h: b[3], input: overlay.input }
-        : { name: overlay.name, x: -2, y: 0, w: 1, h: 1, input: false });
+      const b = overlay.box || [0, 0, 1, 1];
+      const off = hidden || overlay.away || !overlay.box;
+      list.push({ name: overlay.name, x: off ? -b[2] - 1 : b[0], y: b[1], w: b[2], h: b[3], input: !off && overlay.input });
     }
     const text = JSON.stringify(list);
     if (text === viewsSent) return;

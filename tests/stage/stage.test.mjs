@@ -339,9 +339,13 @@ test('the page in views: what the stage draws over the companions goes in a view
   st.ctx.stagePointer(300, 60, 0);
   assert.deepEqual(input(), [false, true, false]);
 
-  // Off the stage again once the capsule is gone.
+  // Off the stage again once the capsule is gone, at its size; back on it
+  // where the next capsule is.
   hooks.moved(null);
-  assert.deepEqual(st.overlayView(), { name: 'overlay', x: -2, y: 0, w: 1, h: 1, input: false });
+  assert.deepEqual(st.overlayView(), { ...v, x: -v.w - 1, input: false });
+  hooks.moved({ left: 260, top: 900, w: 158, h: 28 });
+  st.ctx.stagePointer(300, 160, 0);
+  assert.deepEqual(st.overlayView(), { ...v, input: true });
   delete st.ctx.BrambleMenu;
 });
 
