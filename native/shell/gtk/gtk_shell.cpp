@@ -890,7 +890,16 @@ class GtkShell final : public Shell {
     // Said once per page, so a person or a test can tell a reload from a fault of the page.
     auto* ref = static_cast<WinRef*>(data);
     std::string label = "?";
-    if (GtkWin* w = ref->shell->lookup(ref->id)) label = w->label;
+    if (GtkWin* w = ref->shell->lookup(ref->id)) {
+      label = w->label;
+      // Its child views died with it, and the page loaded again opens its
+      // own under the same names.
+      if (view == w->view) {
+        std::vector<GtkWidget*> children;
+        for (const auto& [name, child] : w->children) children.push_back(GTK_WIDGET(child));
+        for (GtkWidget* child : children) gtk_widget_destroy(child);
+      }
+    }
     std::fprintf(stderr, "shell: the web process of window %s ended (%s); its page is loaded again\n", label.c_str(),
                  reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "crashed");
     webkit_web_view_reload(view);

@@ -118,4 +118,28 @@ for try in $(seq 1 16); do
 done
 [ $reached -ge 4 ] || fail "only $reached right presses reached Jolter's page"
 echo "PASS $reached right presses on Jolter reached his page and opened no menu of the web view's"
+
+# The web process of the stage page and its companions' views dies: the
+# page is loaded again and brings both heroes back, each drawn again.
+started() { grep -c "$1: .* started: screen" "$LOG" || true; }
+j0=$(started hero-jolter) c0=$(started hero-corvan)
+gone=0
+for p in $(pgrep -g "$app"); do
+  case "$(cat "/proc/$p/comm" 2>/dev/null)" in WebKitWebProces*) kill -9 "$p" && gone=$((gone + 1)) ;; esac
+done
+[ $gone -gt 0 ] || fail "no web process to stop"
+back=no
+for n in $(seq 1 120); do
+  jiggle "$n"
+  [ "$(started hero-jolter)" -gt "$j0" ] && [ "$(started hero-corvan)" -gt "$c0" ] && { back=yes; break; }
+  sleep 0.5
+done
+[ $back = yes ] || fail "the heroes did not start again after the web process died"
+for _ in 1 2 3 4 5 6; do
+  sleep 1.5
+  shot after-crash
+  J=$(where after-crash j) && C=$(where after-crash c) && break
+done
+[ -n "${J:-}" ] && [ -n "${C:-}" ] || fail "the heroes are not drawn again after the web process died (see after-crash.png)"
+echo "PASS both heroes back after the web process died: $J; $C"
 cp "$LOG" "$OUT/stage.log"
