@@ -4,6 +4,7 @@
 // home). Her life (birdlife.js) gives her senses: E.peers, E.cat, E.catGap.
 import { clamp, fin } from '../kit/rules.js';
 import { slotX } from './branch.js';
+import { approachSide } from './flock.js';
 
 export const V_FLY = 300;
 const f0 = (v) => Math.round(v).toString();
@@ -100,9 +101,10 @@ export function installFlight(E) {
     let T = T0;
     for (let tries = 1; ; tries++) {
       const home = T.support.kind === 'branch';
-      b.claim = { support: T.support, x: T.x };
+      b.claim = { support: T.support, x: T.x, y: T.y };
       if (b.index === 0 && E.apart) E.apart.claim(T.x, T.y);
-      const dir = Math.sign(T.x - b.pos.x) || b.face;
+      const way = Math.sign(T.x - b.pos.x) || b.face;
+      const dir = home ? way : approachSide(E.flock.birds, b.index, T, way);
       const A = home ? { x: T.x - dir * 18, y: T.y + 100 + m().pin0 } : { x: T.x - dir * 115, y: T.y + 56 };
       const H = { x: T.x - dir * (home ? 8 : 16), y: T.y + 12 };
       const Q = { x: (b.pos.x + A.x) / 2, y: Math.min(Math.max(b.pos.y, A.y) + 80, b.scr.h - b.scr.menu - 30) };

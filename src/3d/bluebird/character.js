@@ -104,6 +104,7 @@ function birdBodyAll(E) {
     if (b.putAway) return;
     b.putAway = true;
     E.branchAway();
+    if (E.flock) E.flock.hide();
     E.run((function* gone() { for (;;) yield; })(), 'away');
     b.shown = false;
     b.visible = false;
