@@ -170,7 +170,7 @@ export function installLife(E) {
     const br = E.branch;
     b.visible = false;
     b.face = -br.side;
-    b.pos = { x: br.side > 0 ? b.scr.w + 90 : -90, y: br.yb + E.rnd(90, 170) };
+    b.pos = { x: br.side > 0 ? b.scr.w + 90 : -90, y: Math.min(E.ceil(), br.yb + E.rnd(90, 170)) };
     b.mode = 'air';
     b.support = { kind: 'air' };
     b.shown = true;

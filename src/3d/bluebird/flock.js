@@ -309,7 +309,7 @@ export function makeFlock(o) {
         r.homeX = T.x; r.homeY = T.y;
         r.face = -br.side;
         r.x = br.side > 0 ? o.scr().w + 90 : -90;
-        r.y = br.yb + rnd(90, 170);
+        r.y = Math.min(o.ceil(), br.yb + rnd(90, 170));
         r.mode = 'air';
         r.support = { kind: 'air' };
         r.shown = true;
