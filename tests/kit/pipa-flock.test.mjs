@@ -248,3 +248,104 @@ test('the cat at the branch sends each companion round a short loop, one after t
   assert.ok(landed !== null && again !== null, 'it looped and came back');
   assert.ok(again - landed >= 5 && again - landed < 12, `${(again - landed).toFixed(2)} s calm`);
 });
+
+// ---- on her page, on the generated model ----
+const { character } = await import('../../src/3d/bluebird/character.js');
+const { startPage } = await import('./page-harness.mjs');
+const win = (id, x0, x1, top, bottom = 100) => ({ id, x0, x1, top, bottom, app: '' });
+async function pipa({ seed = 5, wins = [], flock = 1 } = {}) {
+  const c = await startPage(character, { seed, canvas2d: true, deps: { flock } });
+  c.E = c.api.engine;
+  c.b = c.hero;
+  c.peers = (list) => { c.E.apart = { live: () => list, mine() {}, claim() {}, release() {}, free: () => true, name: 'bird' }; };
+  c.peers([]);
+  c.win.catWindows(wins);
+  c.win.catScreen(SCR);
+  c.win.catIdle(10);
+  c.move = () => { for (let i = 0; i < 4; i++) c.win.catMouse(100 + 40 * (i % 2), 100); };
+  c.move();
+  // steps of 100 ms until pred holds; the seconds it took, or null
+  c.until = (pred, ms) => { for (let t = 0; t <= ms; t += 100) { if (pred()) return t / 1000; c.run(100); } return null; };
+  return c;
+}
+
+test('her page with a flock of three: a slot for each on a longer branch, and the companions fly in after her', async () => {
+  const c = await pipa({ flock: 3 });
+  assert.ok(c.logs().some((l) => /^flock: branch on the right edge, perch \d+-\d+ at 525 pt, 3 bird\(s\)$/.test(l)), c.logs().filter((l) => l.startsWith('flock:')).join(' | '));
+  assert.equal(c.E.branch.n, 3);
+  c.run(10000);
+  const birds = c.E.flock.birds;
+  assert.equal(birds.length, 3);
+  for (const r of birds) assert.deepEqual([r.mode, r.support.kind, Math.round(r.x)], ['ground', 'branch', Math.round(slotX(c.E.branch, r.index))], `bird ${r.index}`);
+  assert.ok(c.logs().includes('flock1: landed on the branch at 752,525') || c.logs().some((l) => /^flock1: landed on the branch at 752,\d+$/.test(l)));
+  c.win.pipaPutAway();
+  c.run(200);
+  assert.ok(birds.every((r) => !r.shown), 'put away hides every bird');
+});
+
+test('her landing: she keeps off the spots the others hold and comes in from the side a perched bird leaves open', async () => {
+  // way: the way from her branch to the spot at 400; she touches down
+  // coming from the side her way starts (-way), or from the other
+  const cases = [
+    ['nobody near the spot: from her own side', false, -1],
+    ['a bird over the near side: from the far side', true, 1],
+  ];
+  for (const [what, perch, want] of cases) {
+    const c = await pipa({ wins: [win(7, 150, 700, 400), win(8, 250, 550, 460, 300)], flock: 2 });
+    c.run(8000);
+    const way = Math.sign(400 - c.b.pos.x);
+    const r = c.E.flock.birds[1];
+    if (perch) Object.assign(r, { task: null, mode: 'ground', x: 400 - way * 80, y: 460, support: { kind: 'win', id: 8 }, claim: null });
+    else Object.assign(r, { task: null, shown: false });
+    // where her own pick would go with that bird there: never within 100 of it on a perch 60 in height
+    if (perch) {
+      for (let i = 0; i < 20; i++) {
+        const T = c.E.target('win');
+        assert.ok(Math.abs(T.x - r.x) >= 100, `${what}: window ${T.support.id} at ${T.x}, the other bird at ${r.x}`);
+      }
+    }
+    c.E.target = () => ({ x: 400, y: 400, support: { kind: 'win', id: 7, x0: 150, top: 400 } });
+    c.move();
+    c.win.catCommand('bird win');
+    let at = null;
+    c.until(() => { if (at === null && c.b.mode === 'land') at = c.b.pos.x; return c.b.mode === 'ground' && c.b.support.kind === 'win'; }, 9000);
+    assert.ok(at !== null && Math.sign(at - 400) === want * way, `${what}: touched down from ${at}, her way ${way}`);
+  }
+});
+
+test('home across the cat she climbs away from it first; with the cat behind her she does not', async () => {
+  const cases = [
+    ['the cat between her and her branch', [520, 600], (xs) => Math.min(...xs) < 290],
+    ['the cat behind her', [220, 300], (xs) => Math.min(...xs) > 385],
+  ];
+  for (const [what, [c0, c1], ok] of cases) {
+    const c = await pipa();
+    c.run(8000);
+    c.E.target = () => ({ x: 400, y: 40, support: { kind: 'floor' } });
+    c.move();
+    c.win.catCommand('bird floor');
+    c.until(() => c.b.mode === 'ground' && c.b.support.kind === 'floor', 9000);
+    assert.equal(c.b.support.kind, 'floor', what);
+    c.peers([{ name: 'cat-toffee', rect: [c0, c1, 40, 125] }]);
+    c.run(300);
+    c.win.catCommand('bird leave');
+    const xs = [], over = [];
+    c.until(() => { xs.push(c.b.pos.x); if (c.b.pos.x > c0 && c.b.pos.x < c1 && c.b.mode === 'air') over.push(c.b.pos.y); return c.b.support.kind === 'branch' && c.b.mode === 'ground'; }, 12000);
+    assert.equal(c.b.support.kind, 'branch', what);
+    assert.ok(ok(xs), `${what}: from ${Math.round(Math.min(...xs))} to ${Math.round(Math.max(...xs))}`);
+    assert.ok(over.every((y) => y > 125 + 50), `${what}: over the cat at ${over.map(Math.round)}`);
+    assert.ok(Math.max(...xs) <= SCR.w - 25 && Math.min(...xs) >= 25);
+  }
+});
+
+test('home from a visit the cat pushed, she is calm for 5 s before the cat at her branch can send her out again', async () => {
+  const c = await pipa();
+  c.run(8000);
+  c.peers([{ name: 'cat-toffee', rect: [732, 832, 525, 610] }]);
+  const pushed = (n) => c.logs().some((l) => l.startsWith(`bird: visit ${n} (now and then)`));
+  assert.notEqual(c.until(() => pushed(1), 2000), null, 'the cat sends her out');
+  c.until(() => c.logs().some((l) => l.startsWith('bird: visit 1 done')), 40000);
+  assert.ok(c.logs().some((l) => l.startsWith('bird: visit 1 done')), c.logs().filter((l) => !/ clip | add /.test(l)).slice(-6).join(' | '));
+  const calm = c.until(() => pushed(2), 8000);
+  assert.ok(calm !== null && calm >= 4.9, `sent out again after ${calm} s`);
+});
