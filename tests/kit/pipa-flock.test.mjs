@@ -8,6 +8,7 @@ import {
   joinSpot, shortFlight, laneOf, makeFlock, flockSize, MIN_GAP, SEP,
 } from '../../src/3d/bluebird/flock.js';
 import { makeBranch, slotX } from '../../src/3d/bluebird/branch.js';
+import { perchedLift } from '../../src/3d/bluebird/birdflight.js';
 
 const SCR = { w: 1000, h: 800, floor: 40, menu: 25, left: 0, right: 1000 };
 const CEIL = SCR.h - SCR.menu - 95;
@@ -95,6 +96,10 @@ test('the landing side, the climb home across a cat, the join spot, the short lo
     ['one below the spot is no cover', [perch(420, 340)], 1],
   ];
   for (const [what, others, want] of sides) assert.equal(approachSide([bird(0, { mode: 'air', x: 100, y: 600 }), ...others], 0, T, 1), want, what);
+
+  // flying over a perched bird she rises to its feet + 75, fully within 40 of it, not at all 140 away
+  const lifts = [['right over it', 520, 0, 75], ['40 along', 540, 0, 75], ['90 along', 590, 0, 37.5], ['140 along', 640, 0, 0], ['already higher', 520, 500, 0]];
+  for (const [what, x, y, want] of lifts) assert.equal(Math.max(0, perchedLift([bird(1, { x: 500, y: 400 })], 0, x, 400 + y)), want, what);
 
   const climbs = [
     ['the cat between her and home', [400, 40, 550, 882], { x: 250, y: 150 }],
@@ -348,4 +353,40 @@ test('home from a visit the cat pushed, she is calm for 5 s before the cat at he
   assert.ok(c.logs().some((l) => l.startsWith('bird: visit 1 done')), c.logs().filter((l) => !/ clip | add /.test(l)).slice(-6).join(' | '));
   const calm = c.until(() => pushed(2), 8000);
   assert.ok(calm !== null && calm >= 4.9, `sent out again after ${calm} s`);
+});
+
+test('a companion out beside the lead rides its window, and goes home when the window closes or jumps or the cat comes close', async () => {
+  const { rideCheck } = await import('../../src/3d/bluebird/birdlife.js');
+  const top = { kind: 'win', id: 7, x0: 150, top: 400 };
+  const cases = [
+    ['the window moves 30', (F, wins) => F.windows((r) => rideCheck(r.support, wins([{ id: 7, x0: 180, x1: 880, top: 410, bottom: 100 }]), SCR)), 'rides'],
+    ['the window closes', (F, wins) => F.windows((r) => rideCheck(r.support, wins([]), SCR)), 'the window closed'],
+    ['the window jumps', (F, wins) => F.windows((r) => rideCheck(r.support, wins([{ id: 7, x0: 450, x1: 1150, top: 400, bottom: 100 }]), SCR)), 'the window jumped away'],
+    ['the cat comes close', (F, wins, cat) => { cat.on = true; }, 'the cat came too close'],
+  ];
+  for (const [what, act, want] of cases) {
+    const cat = { on: false, x0: 0, x1: 0, y0: 400, y1: 485 };
+    const { F, br, lead, logs, run } = flockOf({ seed: 11, cat });
+    F.arrive(0);
+    run(12);
+    Object.assign(lead, { mode: 'ground', x: 500, y: 400, support: top });
+    // the first companion always comes along here
+    const r = F.birds[1];
+    F.birds.slice(2).forEach((o) => { o.shown = false; });
+    for (let k = 0; k < 10 && !r.task; k++) F.join({ x: 500, y: 400, support: top }, { id: 7, a: 150, b: 850, top: 400 }, null);
+    run(10);
+    assert.deepEqual([r.mode, r.support.kind], ['ground', 'win'], what);
+    const x0 = r.x;
+    Object.assign(cat, { x0: x0 + 30, x1: x0 + 130 });
+    act(F, (l) => l, cat);
+    run(0.1);
+    if (want === 'rides') {
+      assert.deepEqual([r.mode, Math.round(r.x - x0), r.y], ['ground', 30, 410], what);
+      continue;
+    }
+    assert.ok(logs.includes(`flock1 spook: ${want}`), `${what}: ${logs.slice(-3).join(' | ')}`);
+    cat.on = false;
+    run(10);
+    assert.deepEqual([r.mode, r.support.kind, Math.round(r.x)], ['ground', 'branch', Math.round(slotX(br, 1))], what);
+  }
 });

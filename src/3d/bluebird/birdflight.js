@@ -31,6 +31,18 @@ export function obstacleLift(x, y, boxes, floorY, ceil) {
 }
 
 
+// Passing over a perched bird within 140 along x she rises to its feet + 75,
+// more the nearer she is.
+export function perchedLift(birds, i, x, y) {
+  let lift = 0;
+  for (const r of birds) {
+    if (r.index === i || !r.shown || r.mode !== 'ground') continue;
+    const dx = Math.abs(r.x - x);
+    if (dx < 140) lift = Math.max(lift, (r.y + 75 - y) * smooth(1 - (dx - 40) / 100));
+  }
+  return lift;
+}
+
 export function installFlight(E) {
   const { log } = E;
   const b = E.hero;
@@ -56,7 +68,9 @@ export function installFlight(E) {
     log(`${tag()} liftoff visit ${b.visits} at ${f0(b.pos.x)},${f0(b.pos.y)} gap ${fin(catGap()) ? f0(catGap()) : '-'}`);
     // A peer's body on that side within 220 that rises above her: up first.
     const feet = b.pos.y;
-    const up = obstacles().some((r) => (dir > 0 ? r[0] > b.pos.x - 10 && r[0] - b.pos.x < 220 : r[1] < b.pos.x + 10 && b.pos.x - r[1] < 220) && r[3] > feet - 10 && r[2] < feet + 250);
+    const ahead = (x) => (dir > 0 ? x > b.pos.x - 10 && x - b.pos.x < 220 : x < b.pos.x + 10 && b.pos.x - x < 220);
+    const up = obstacles().some((r) => ahead(dir > 0 ? r[0] : r[1]) && r[3] > feet - 10 && r[2] < feet + 250)
+      || E.flock.birds.some((r) => r.index !== b.index && r.shown && r.mode === 'ground' && ahead(r.x) && Math.abs(r.y - feet) < 90);
     let vy = flinch ? 140 : 70, vx = up ? 0 : flinch ? 160 * dir : 0;
     b.pitchTo = 0.25;
     const end = b.clock + Math.max(0, len - m().tLift);
@@ -80,7 +94,8 @@ export function installFlight(E) {
       const d = qD(P0, Q, P1, s);
       s = Math.min(1, s + (V_FLY * b.dt) / Math.max(1e-3, Math.hypot(d.x, d.y)));
       const p = qAt(P0, Q, P1, s);
-      const want = s < 1 ? obstacleLift(p.x, p.y, obstacles(), floorY, E.ceil()) : 0;
+      const ob = s < 1 ? obstacleLift(p.x, p.y, obstacles(), floorY, E.ceil()) : 0;
+      const want = s < 1 && ob >= 0 ? Math.max(ob, perchedLift(E.flock.birds, b.index, p.x, p.y)) : ob;
       off += (want - off) * Math.min(1, 8 * b.dt);
       const prevY = b.pos.y;
       b.pos.x = clamp(p.x, 25, b.scr.w - 25);

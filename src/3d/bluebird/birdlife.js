@@ -356,6 +356,7 @@ export function installLife(E) {
     if (!Array.isArray(list)) return;
     b.wins = list.filter((w) => w && fin(w.x0) && fin(w.x1) && fin(w.top) && fin(w.bottom));
     b.segs = perchStretches(b.wins, b.scr);
+    E.flock.windows((r) => rideCheck(r.support, b.wins, b.scr));
     if (!b.started || b.mode !== 'ground' || b.support.kind !== 'win') return;
     const r = rideCheck(b.support, b.wins, b.scr);
     if (r.act === 'spook') { b.spook = r.why; return; }

@@ -360,6 +360,23 @@ export function makeFlock(o) {
       })());
     }
   };
+  // Startled where it stands (the cat, its window): straight home.
+  const startle = (r, why) => {
+    if (r.fleeing) return;
+    r.fleeing = true;
+    log(`${tag(r)} spook: ${why}`);
+    run(r, (function* fleeHome() { yield* takeoff(r, r.face); yield* land(r, home(r)); r.fleeing = false; })());
+  };
+  // A new window list: a companion on a window rides it or leaves it, as
+  // check (the lead's own rule) says.
+  F.windows = (check) => {
+    for (const r of others()) {
+      if (!r.shown || r.mode !== 'ground' || r.support.kind !== 'win') continue;
+      const c = check(r);
+      if (c.act === 'spook') startle(r, c.why);
+      else if (c.act === 'ride') { r.x += c.dx; r.y = c.w.top; r.support = { ...r.support, x0: c.w.x0, top: c.w.top }; }
+    }
+  };
   F.hide = () => { for (const r of others()) { r.task = null; r.shown = false; r.mode = 'away'; } };
 
   // The frame: the spacing in the air, every companion's step, the hard floor.
@@ -369,7 +386,11 @@ export function makeFlock(o) {
     if (birds.length < 2) return [];
     spaceInAir(birds, dt);
     for (const r of others()) {
-      if (o.catGap && r.shown && r.mode === 'ground' && r.support.kind === 'branch' && o.catGap(r) < 86.4) F.catNear();
+      if (o.catGap && r.shown && r.mode === 'ground') {
+        const g = o.catGap(r);
+        if (r.support.kind === 'branch' && g < 86.4) F.catNear();
+        else if (r.support.kind !== 'branch' && g < 48) startle(r, 'the cat came too close');
+      }
       if (!r.task) continue;
       if (r.task.next().done) r.task = null;
     }
