@@ -4,15 +4,12 @@
 // home). Her life (birdlife.js) gives her senses: E.peers, E.cat, E.catGap.
 import { clamp, fin } from '../kit/rules.js';
 import { slotX } from './branch.js';
-import { approachSide } from './flock.js';
+import { approachSide, qAt, qD, smooth } from './flock.js';
 
 export const V_FLY = 300;
 const f0 = (v) => Math.round(v).toString();
 export const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : `window ${s.id}`);
-// The point on a quadratic curve and its derivative.
-const qAt = (P0, Q, P1, s) => ({ x: (1 - s) * (1 - s) * P0.x + 2 * (1 - s) * s * Q.x + s * s * P1.x, y: (1 - s) * (1 - s) * P0.y + 2 * (1 - s) * s * Q.y + s * s * P1.y });
-const qD = (P0, Q, P1, s) => ({ x: 2 * (1 - s) * (Q.x - P0.x) + 2 * s * (P1.x - Q.x), y: 2 * (1 - s) * (Q.y - P0.y) + 2 * s * (P1.y - Q.y) });
-export const smooth = (t) => { const u = clamp(t, 0, 1); return u * u * (3 - 2 * u); };
+export { smooth };
 
 // The lift a flight takes at x, height y over the obstacles (boxes widened by
 // 50): over one to its top + 50, or held under it when the path is in its

@@ -12,6 +12,11 @@ export const FLOCK_MAX = 4;
 export const HUE_TURNS = Object.freeze([0, 2.9, -0.9, 0.7]);
 export const LANE = 40;
 
+// The point on a quadratic curve, its derivative, and the smooth step.
+export const qAt = (P0, Q, P1, s) => ({ x: (1 - s) * (1 - s) * P0.x + 2 * (1 - s) * s * Q.x + s * s * P1.x, y: (1 - s) * (1 - s) * P0.y + 2 * (1 - s) * s * Q.y + s * s * P1.y });
+export const qD = (P0, Q, P1, s) => ({ x: 2 * (1 - s) * (Q.x - P0.x) + 2 * s * (P1.x - Q.x), y: 2 * (1 - s) * (Q.y - P0.y) + 2 * s * (P1.y - Q.y) });
+export const smooth = (t) => { const u = clamp(t, 0, 1); return u * u * (3 - 2 * u); };
+
 export const flockSize = (v) => { const n = Math.round(Number(v)); return Number.isFinite(n) ? clamp(n, 1, FLOCK_MAX) : 1; };
 const inAir = (r) => r.mode === 'air';
 const perched = (r) => r.mode === 'ground' || r.mode === 'land';
@@ -223,9 +228,6 @@ export const skyClear = (birds, i) => !birds.some((r) => r.index !== i && r.show
 // loop when the cat comes near it. The lead is the page's own bird (its
 // record given as a view); the companions fly here, at the lead's speed.
 const V = 300;
-const qAt = (P0, Q, P1, s) => ({ x: (1 - s) * (1 - s) * P0.x + 2 * (1 - s) * s * Q.x + s * s * P1.x, y: (1 - s) * (1 - s) * P0.y + 2 * (1 - s) * s * Q.y + s * s * P1.y });
-const qD = (P0, Q, P1, s) => Math.hypot(2 * (1 - s) * (Q.x - P0.x) + 2 * s * (P1.x - Q.x), 2 * (1 - s) * (Q.y - P0.y) + 2 * s * (P1.y - Q.y));
-const sm = (t) => { const u = clamp(t, 0, 1); return u * u * (3 - 2 * u); };
 const f0 = (v) => Math.round(v).toString();
 
 export function makeFlock(o) {
@@ -258,7 +260,8 @@ export function makeFlock(o) {
     r.mode = 'air';
     for (let s = 0; s < 1;) {
       yield;
-      s = Math.min(1, s + (V * F.dt) / Math.max(1e-3, qD(P0, Q, P1, s)));
+      const d = qD(P0, Q, P1, s);
+      s = Math.min(1, s + (V * F.dt) / Math.max(1e-3, Math.hypot(d.x, d.y)));
       const p = qAt(P0, Q, P1, s);
       if (Math.abs(p.x - r.x) > 0.5) r.face = p.x > r.x ? 1 : -1;
       r.x = clamp(p.x, 25, o.scr().w - 25);
@@ -278,7 +281,7 @@ export function makeFlock(o) {
     for (let t = 0; t < 0.85;) {
       yield;
       t += F.dt;
-      const k = sm(t / 0.85);
+      const k = smooth(t / 0.85);
       r.x = h0.x + (T.x - h0.x) * k;
       r.y = h0.y + (T.y - h0.y) * k;
     }
