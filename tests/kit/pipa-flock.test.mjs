@@ -258,6 +258,7 @@ test('the cat at the branch sends each companion round a short loop, one after t
 const { character } = await import('../../src/3d/bluebird/character.js');
 const { startPage } = await import('./page-harness.mjs');
 const win = (id, x0, x1, top, bottom = 100) => ({ id, x0, x1, top, bottom, app: '' });
+const since = (c, n) => c.logs().slice(n);
 async function pipa({ seed = 5, wins = [], flock = 1 } = {}) {
   const c = await startPage(character, { seed, canvas2d: true, deps: { flock } });
   c.E = c.api.engine;
@@ -388,5 +389,24 @@ test('a companion out beside the lead rides its window, and goes home when the w
     cat.on = false;
     run(10);
     assert.deepEqual([r.mode, r.support.kind, Math.round(r.x)], ['ground', 'branch', Math.round(slotX(br, 1))], what);
+  }
+});
+
+test('a window that would carry her into a bird perched beside it sends her off; one that moves clear of it she rides', async () => {
+  const cases = [['moved 200 toward the other bird', 200, 'carried into another bird'], ['moved 120 away from it', -120, null]];
+  for (const [what, dx, why] of cases) {
+    const c = await pipa({ wins: [win(7, 150, 600, 400), win(8, 620, 900, 400)], flock: 2 });
+    c.run(8000);
+    c.E.target = () => ({ x: 400, y: 400, support: { kind: 'win', id: 7, x0: 150, top: 400 } });
+    c.move();
+    c.win.catCommand('bird win');
+    c.until(() => c.b.mode === 'ground' && c.b.support.kind === 'win', 9000);
+    Object.assign(c.E.flock.birds[1], { task: null, mode: 'ground', x: 660, y: 400, support: { kind: 'win', id: 8, x0: 620, top: 400 }, claim: null });
+    const n = c.logs().length, x0 = c.b.pos.x;
+    c.win.catWindows([win(7, 150 + dx, 600 + dx, 400), win(8, 620, 900, 400)]);
+    c.run(300);
+    const spooked = since(c, n).find((l) => l.startsWith('bird spook visit 1: '));
+    if (why) assert.match(spooked || '', new RegExp(`^bird spook visit 1: ${why}; gap -$`), what);
+    else { assert.equal(spooked, undefined, what); assert.ok(Math.abs(c.b.pos.x - (x0 + dx)) < 21, `${what}: ${c.b.pos.x} from ${x0}`); }
   }
 });
