@@ -5,8 +5,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   spotFree, narrowBounds, wantedLift, hardFloor, bodyGap, approachSide, homeClimb, hueTurn, HUE_TURNS,
-  joinSpot, shortFlight, laneOf, makeFlock, flockSize, MIN_GAP, SEP,
+  joinSpot, shortFlight, laneOf, makeFlock, flockSize, MIN_GAP, SEP, turnPalette,
 } from '../../src/3d/bluebird/flock.js';
+import { COLOURWAYS } from '../../src/3d/bluebird/pipalook.js';
 import { makeBranch, slotX } from '../../src/3d/bluebird/branch.js';
 import { perchedLift } from '../../src/3d/bluebird/birdflight.js';
 
@@ -148,6 +149,17 @@ test('the landing side, the climb home across a cat, the join spot, the short lo
     assert.ok(Math.abs(t[0] + t[1] + t[2] - (0.14 + 0.34 + 0.71)) < 0.02, `${a}: ${t}`);
     assert.ok(Math.hypot(t[0] - blue[0], t[1] - blue[1], t[2] - blue[2]) > 0.1, `${a} turns it`);
   }
+  // a companion's palette: every colour turned, the beak word and greys kept; the lead's as it is
+  const pal = COLOURWAYS.bluebird;
+  assert.deepEqual(turnPalette(pal, 0), pal);
+  for (const i of [1, 2, 3]) {
+    const t = turnPalette(pal, i);
+    assert.equal(t.beak, 'Thin');
+    assert.equal(turnPalette({ g: '#808080' }, i).g, '#808080');
+    for (const k of ['wing1', 'primary', 'edge']) assert.notEqual(t[k], pal[k], `${k} of companion ${i}`);
+    assert.notEqual(t.tail[0], pal.tail[0]);
+  }
+  assert.notDeepEqual(turnPalette(pal, 1), turnPalette(pal, 2));
   assert.deepEqual(['0', 1, '3', 9, -2, 'x', 2.6].map(flockSize), [1, 1, 3, 4, 1, 1, 3]);
 });
 

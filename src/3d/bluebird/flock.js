@@ -166,6 +166,22 @@ export function hueTurn([r, g, b], a) {
   ];
 }
 
+// A colouring's palette as companion index wears it: every colour turned by
+// its hue turn (the lead's is left as it is).
+export function turnPalette(palette, index) {
+  const a = HUE_TURNS[index] || 0;
+  const hex = (h) => {
+    const m = /^#([0-9a-f]{6})$/i.exec(h);
+    if (!m || !a) return h;
+    const n = parseInt(m[1], 16);
+    const t = hueTurn([(n >> 16) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255], a);
+    return `#${t.map((v) => Math.round(v * 255).toString(16).padStart(2, '0')).join('')}`;
+  };
+  const out = {};
+  for (const [k, v] of Object.entries(palette)) out[k] = Array.isArray(v) ? v.map(hex) : hex(v);
+  return Object.freeze(out);
+}
+
 // The side she comes in from to land on T going the way dir: her own, unless
 // a perched bird stands over the near side (60 or 115 back, within 110,
 // above the spot) and none over the far side.
