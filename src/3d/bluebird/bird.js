@@ -174,7 +174,7 @@ export function birdBody(E) {
   };
   E.feetNow = () => {
     if (b.mode === 'air') return b.pos.y + b.lift;
-    if (b.mode === 'takeoff' || b.mode === 'land') return b.pos.y + (b.pin || 0) + (b.mode === 'land' ? b.landH : 0);
+    if (b.mode === 'takeoff' || b.mode === 'land') return b.pos.y + (b.pin || 0) + (b.mode === 'land' ? b.landH + (b.lift || 0) : 0);
     if (b.mode === 'held') return b.pos.y;
     return E.surfaceY();
   };

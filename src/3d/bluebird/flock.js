@@ -20,7 +20,7 @@ export const smooth = (t) => { const u = clamp(t, 0, 1); return u * u * (3 - 2 *
 export const flockSize = (v) => { const n = Math.round(Number(v)); return Number.isFinite(n) ? clamp(n, 1, FLOCK_MAX) : 1; };
 const inAir = (r) => r.mode === 'air';
 const perched = (r) => r.mode === 'ground' || r.mode === 'land';
-export const feetOf = (r) => (inAir(r) ? r.y + (r.lift || 0) : r.y);
+export const feetOf = (r) => (inAir(r) || r.mode === 'land' ? r.y + (r.lift || 0) : r.y);
 
 // Two supports are one when they are the same window, the branch or the floor.
 export const sameSupport = (s, t) => !!s && !!t && s.kind === t.kind && (s.kind !== 'win' || s.id === t.id);
@@ -77,13 +77,13 @@ export function wantedLift(birds, i) {
   }
   return want;
 }
-// Each flying bird's lift eases toward what it wants, 9 per second; a bird
-// on the ground has none.
+// Each flying bird's lift eases toward what it wants, 9 per second, and a
+// landing one's back to none; a bird on the ground has none.
 export function spaceInAir(birds, dt) {
   const wants = birds.map((r) => wantedLift(birds, r.index));
   birds.forEach((r, k) => {
-    if (!inAir(r)) { r.lift = 0; return; }
-    r.lift = (r.lift || 0) + (wants[k] - (r.lift || 0)) * Math.min(1, 9 * dt);
+    if (!inAir(r) && r.mode !== 'land') { r.lift = 0; return; }
+    r.lift = (r.lift || 0) + ((inAir(r) ? wants[k] : 0) - (r.lift || 0)) * Math.min(1, 9 * dt);
   });
 }
 
@@ -294,6 +294,7 @@ export function makeFlock(o) {
     const Q = { x: (r.x + A.x) / 2, y: Math.min(Math.max(r.y, A.y) + 80, o.scr().h - o.scr().menu - 30) };
     yield* curve(r, Q, A);
     const h0 = { x: r.x, y: r.y };
+    r.mode = 'land';
     for (let t = 0; t < 0.85;) {
       yield;
       t += F.dt;
@@ -420,7 +421,7 @@ export function makeFlock(o) {
 
 // The page's own bird as a flock record: its place read and moved in place.
 export function leadRecord(b, homeOf) {
-  const y = () => (b.mode === 'air' ? b.pos.y : Number.isFinite(b.feet) ? b.feet : b.pos.y);
+  const y = () => (b.mode === 'air' ? b.pos.y : Number.isFinite(b.feet) ? b.feet - (b.mode === 'land' ? b.lift || 0 : 0) : b.pos.y);
   return {
     index: 0,
     get shown() { return b.shown; },
