@@ -7,6 +7,7 @@ import { birdState, birdBody, isLoop } from './bird.js';
 import { installView, birdBox } from './birdview.js';
 import { installLife } from './birdlife.js';
 import { installBranch } from './birdbranch.js';
+import { installWords } from './birdwords.js';
 
 const f0 = (v) => Math.round(v).toString();
 
@@ -15,6 +16,11 @@ const WORDS = Object.freeze({
   'bird floor': (E) => [E.visitAsked('floor'), 'visit'],
   'bird win': (E) => [E.visitAsked('win'), 'visit'],
   'bird leave': (E) => [E.leaveAsked(), 'home'],
+  'bird spook': (E) => E.words.spook(),
+  'bird toy': (E, arg) => E.words.toy(arg),
+  'bird sit': (E) => E.words.sit(),
+  'bird stalk': (E) => E.words.stalk('floor'),
+  'bird watch': (E) => E.words.stalk('win'),
   'bird colour bluebird': null,
   'bird colour canary': null,
   'bird colour crow': null,
@@ -48,7 +54,7 @@ function command(E, line) {
   if (!f) { E.log(`command? ${line}`); return; }
   if (!E.model) { E.log('bird: not loaded yet'); return; }
   if (!b.shown || b.mode === 'away') { E.log('bird: not here yet'); return; }
-  const [gen, label] = f(E);
+  const [gen, label] = f(E, arg);
   if (gen) E.run(gen, label);
 }
 
@@ -80,6 +86,7 @@ function birdWords(E) {
 
 function birdTraits(E) {
   installLife(E);
+  installWords(E);
   return { life: E.life };
 }
 
@@ -104,6 +111,7 @@ function birdBodyAll(E) {
     if (b.putAway) return;
     b.putAway = true;
     E.branchAway();
+    if (E.flock) E.flock.hide();
     E.run((function* gone() { for (;;) yield; })(), 'away');
     b.shown = false;
     b.visible = false;
