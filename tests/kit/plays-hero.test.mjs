@@ -432,3 +432,27 @@ test('Corvan under TimeOut: a menu word pauses his seat and he stays where it to
   assert.ok(c.logs().includes('chill: pause ended for Corvan (timeout)'));
   assert.equal(c.hero.support.id, 11, c.logs().slice(-5).join('\n'));
 });
+
+test('Corvan under TimeOut: a chase is dropped on his seat, but taken while a menu word has paused his TimeOut', async () => {
+  // [menu word before the invite, his answers, the drop line or null]
+  const cases = [
+    [null, ['failed'], 'chase 1: dropped (TimeOut), failed'],
+    ['wave', ['ready'], null],
+  ];
+  for (const [word, want, line] of cases) {
+    const c = await corvanPage(9, true);
+    c.win.corvanWindows([A, B]);
+    c.run(600);
+    c.win.chillPlan({ on: true, mode: 'win', win: 11, x: 655, need: 0 });
+    c.run(8000);
+    assert.equal(c.hero.support.id, 11, c.logs().slice(-6).join('\n'));
+    if (word) { c.win.corvanCommand(word); c.run(4000); }
+    c.win.apartPeers([{ name: 'cat-toffee', rect: [1400, 1480, B.top, B.top + 60], goal: null, since: 0, claimT: 0 }]);
+    c.win.chaseOrder({ id: 1, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+    c.run(1000);
+    const states = c.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]);
+    assert.deepEqual(states, want, `${word}: ${c.logs().slice(-6).join(' | ')}`);
+    assert.equal(c.logs().some((l) => l.includes('dropped (TimeOut)')), !!line, word);
+    if (line) assert.ok(c.logs().includes(line), word);
+  }
+});

@@ -257,6 +257,8 @@ export function heroChill(o) {
       }
     },
     timeOutOn,
+    // TimeOut as it holds him now: a menu word's pause lifts it.
+    holds: (hero) => timeOutOn() && !paused(hero),
     // A menu word while TimeOut is on: his sit asks for the seat again, any
     // other word (the toy aside) pauses it.
     word(E, key) {
@@ -576,7 +578,7 @@ export function heroChase(o) {
       const { hero } = E;
       if (C.inHand && hero.clock >= C.inHand.until) C.inHand = null;
       if (C.phase === 'none') return;
-      if (chill && chill.timeOutOn()) { drop(E, 'TimeOut', true); return; }
+      if (chill && chill.holds(hero)) { drop(E, 'TimeOut', true); return; }
       if (hero.quiet) { drop(E, 'quiet', true); return; }
       const t = hero.clock;
       switch (C.phase) {
