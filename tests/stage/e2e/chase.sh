@@ -2,10 +2,11 @@
 # A chase on the real stage under Xvfb + openbox + xcompmgr, started as a
 # user starts one: a right press on Jolter opens his pet menu, then More and
 # "Play together". Playtime calls everyone in and starts its chases one
-# after another; the first one Jolter or Corvan is in is followed to its
-# end: each hero in it takes the invite ("the chase: ready"), drops it once
-# when the stage ends it, and the stage closes it. Screenshots of the desk
-# through that chase go to <artifacts>; look at them.
+# after another; the first one Jolter is in and the first one Corvan is in
+# are followed to their ends: each hero in it takes the invite ("the chase:
+# ready"), drops it once when the stage ends it, and the stage closes it.
+# Screenshots of the desk through those chases go to <artifacts>; look at
+# them.
 #
 #   tests/stage/e2e/chase.sh <bramble binary> <artifacts dir> [display number]
 # The display is the first free number from the one given (90) on. The run
@@ -39,43 +40,55 @@ echo "PASS Playtime started from Jolter's pet menu"
 
 # A chase's start line: "stage: chase <id> <chaser> after <runner>[ for <object>]".
 STARTS='^stage: chase [0-9]+ [a-z-]+ after [a-z-]+( for [a-z-]+)?$'
-first=""
-for _ in $(seq 1 180); do
-  jiggle "$_"
-  first=$(grep -aE "$STARTS" "$LOG" | grep -a "hero-" | head -1) && [ -n "$first" ] && break
-  sleep 0.5
-done
-[ -n "$first" ] || fail "no chase with Jolter or Corvan in Playtime's first 90 s: $(grep -aE "$STARTS" "$LOG" | tr '\n' ';')"
-ID=$(echo "$first" | cut -d' ' -f3)
-# The heroes of that chase, by their ids.
-HEROES=$(echo "$first" | grep -o 'hero-[a-z]*' | sort -u)
-START=$(grep -an "^$first\$" "$LOG" | head -1 | cut -d: -f1)
-echo "PASS $first"
 
-# A picture every 1.5 s through the chase, until the stage closes it (a
-# steal has the longest cap, 50 s, and then 4 s to say done).
-n=0
-closed=""
-while [ $n -lt 45 ]; do
-  jiggle "$n"
-  n=$((n + 1))
-  shot "$(printf 'chase-%02d' "$n")"
-  closed=$(tail -n "+$START" "$LOG" | grep -a "^stage: chase $ID closed (" | head -1) && [ -n "$closed" ] && break
-  sleep 1.5
-done
-[ -n "$closed" ] || fail "chase $ID did not close: $(tail -n "+$START" "$LOG" | grep -a "chase" | tail -5 | tr '\n' ';')"
-echo "PASS $closed"
+# Follows one chase from its start line to its close, a picture every 1.5 s
+# (a steal has the longest cap, 50 s, and then 4 s to say done); then each
+# hero in it must have taken the invite and answered its end once (every
+# drop posts done or failed).
+follow() { # start line
+  local id heroes at n=0 closed="" mine drops
+  id=$(echo "$1" | cut -d' ' -f3)
+  heroes=$(echo "$1" | grep -o 'hero-[a-z]*' | sort -u)
+  at=$(grep -an "^$1\$" "$LOG" | head -1 | cut -d: -f1)
+  echo "PASS $1"
+  while [ $n -lt 45 ]; do
+    jiggle "$n"
+    n=$((n + 1))
+    shot "$(printf 'chase%d-%02d' "$id" "$n")"
+    closed=$(tail -n "+$at" "$LOG" | grep -a "^stage: chase $id closed (" | head -1) && [ -n "$closed" ] && break
+    sleep 1.5
+  done
+  [ -n "$closed" ] || fail "chase $id did not close: $(tail -n "+$at" "$LOG" | grep -a "chase" | tail -5 | tr '\n' ';')"
+  echo "PASS $closed"
+  sleep 1
+  for h in $heroes; do
+    mine=$(tail -n "+$at" "$LOG" | grep -a "^$h: ")
+    echo "$mine" | grep -q " task: the chase: ready" || fail "$h did not take chase $id's invite: $(echo "$mine" | grep -a "chase" | head -3 | tr '\n' ';')"
+    drops=$(echo "$mine" | grep -c " chase $id: dropped (" || true)
+    [ "$drops" = 1 ] || fail "$h dropped chase $id $drops times: $(echo "$mine" | grep -a "chase $id" | tr '\n' ';')"
+    echo "PASS $h: $(echo "$mine" | grep -a " task: the chase: ready" | head -1 | sed 's/^[^ ]* [^ ]* //'); $(echo "$mine" | grep -a " chase $id: dropped (" | sed 's/^[^ ]* [^ ]* //')"
+  done
+}
 
-# Each hero in it took the invite and answered its end once (every drop
-# posts done or failed).
-sleep 1
-for h in $HEROES; do
-  mine=$(tail -n "+$START" "$LOG" | grep -a "^$h: ")
-  echo "$mine" | grep -q " task: the chase: ready" || fail "$h did not take chase $ID's invite: $(echo "$mine" | grep -a "chase" | head -3 | tr '\n' ';')"
-  drops=$(echo "$mine" | grep -c " chase $ID: dropped (" || true)
-  [ "$drops" = 1 ] || fail "$h dropped chase $ID $drops times: $(echo "$mine" | grep -a "chase $ID" | tr '\n' ';')"
-  echo "PASS $h: $(echo "$mine" | grep -a " task: the chase: ready" | head -1 | sed 's/^[^ ]* [^ ]* //'); $(echo "$mine" | grep -a " chase $ID: dropped (" | sed 's/^[^ ]* [^ ]* //')"
+# Playtime's chases one after another (120 s with four out), each followed
+# while it has a hero not seen in one yet, until both have been.
+want="hero-jolter hero-corvan"
+# The pointer moves on every look: one that stands still while the idle
+# clock resets reads as a key, and a user typing holds Playtime back.
+next=1
+k=0
+end=$((SECONDS + 150))
+while [ -n "$want" ] && [ $SECONDS -lt $end ]; do
+  line=$(grep -aE "$STARTS" "$LOG" | sed -n "${next}p")
+  if [ -z "$line" ]; then k=$((k + 1)); jiggle "$k"; sleep 0.5; continue; fi
+  next=$((next + 1))
+  left=""
+  for h in $want; do case "$line" in *"$h"*) ;; *) left="$left $h" ;; esac; done
+  [ "$left" = " $(echo $want)" ] && continue
+  follow "$line"
+  want=$(echo $left)
 done
+[ -z "$want" ] || fail "no chase with $want in Playtime: $(grep -aE "$STARTS" "$LOG" | tr '\n' ';')"
 if grep -qa "hero-corvan: [0-9.]* error\|hero-jolter: [0-9.]* error" "$LOG"; then grep -a " error" "$LOG" | head -5; fail "a page logged errors"; fi
-tail -n "+$START" "$LOG" | grep -a "chase\|playtime" | sed 's/^/  /' | head -40
+grep -a "^stage: .*chase\|playtime" "$LOG" | sed 's/^/  /' | head -40
 cp "$LOG" "$OUT/stage.log"
