@@ -17,9 +17,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/pet-menu.sh"
 rm -f "$OUT"/*.png "$OUT/stage.log"
 
-nobody() { if grep -q "model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
-wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start$(nobody)"
-wait_log "hero-corvan: .* started: screen" 30 || fail "Corvan did not start$(nobody)"
+heroes_started
 
 # Two xterms low enough to get onto from the floor: a top to wait on and
 # another to run to. Light with grey text, so nothing of them reads as
