@@ -180,6 +180,23 @@ test('a chase through the stage: orders to both pages, reports only from the par
   assert.equal(orders(J).length, n, 'orders only on change');
 });
 
+test('a page that answers inside its order call hears each order once: the invite, the end, the end after the close', () => {
+  const { st, ctx, run } = stage({ cast: [J, T, K] });
+  ctx.stageKeys(60);
+  run(250);
+  // Corvan's page turns a chaser's invite down at once, as his page does
+  // for any chase but his card's steal, and its post comes back into the
+  // stage while the stage is still telling the orders.
+  const w = st.win(K);
+  const heard = [];
+  w.chaseOrder = (o) => { heard.push(JSON.parse(JSON.stringify(o))); if (o.op === 'invite') st.post(K, 'chase', [1, o.id, 'failed', 0]); };
+  assert.equal(ctx.__stage.chaseStart(K, T), 1);
+  run(6000);
+  assert.ok(st.logs().includes(`stage: chase 1 closed (failed:${K}) ${K} after ${T}`), st.logs().slice(-4).join('\n'));
+  assert.deepEqual(heard.map((o) => [o.op, o.peer]), [['invite', T], ['end', T], ['end', null]]);
+  assert.deepEqual(st.calls(T, 'chaseOrder').map((c) => [c[0].op, c[0].peer]), [['invite', K], ['end', K], ['end', null]]);
+});
+
 test('chase stops and starts: TimeOut, a held party, a key; a failed answer at once tries another pair', () => {
   const { st, ctx, store, S3, run } = stage({ cast: [J, P, T, K] });
   ctx.stageKeys(60);

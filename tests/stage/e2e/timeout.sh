@@ -12,11 +12,10 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
+. "$HERE/pet-menu.sh"
 rm -f "$OUT"/*.png "$OUT/stage.log"
 
-nobody() { if grep -q "model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
-wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start$(nobody)"
-wait_log "hero-corvan: .* started: screen" 30 || fail "Corvan did not start$(nobody)"
+heroes_started
 
 # A wide xterm, light with grey text, so nothing of it reads as Corvan's
 # dark cloak or Jolter's yellow.
@@ -29,43 +28,6 @@ ext=$(xprop -id "$TERM_ID" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *[0-9]
 TOP=$((Y - ${ext:-0}))
 shot desk
 
-# The latest logged places of one view of a companion's menu; "label x,y"
-# (page points, y up) comes back as "x y" on the screen.
-place() { # id view label
-  grep -a "stage: menu $1 $2: " "$LOG" | tail -1 | sed "s/^.*stage: menu $1 $2: //" | tr ';' '\n' | sed 's/^ *//' |
-    awk -v want="$3" -v h=1080 '{ p = $NF; $NF = ""; sub(/ +$/, ""); if ($0 == want) { split(p, a, ","); print a[1], h - a[2]; exit } }'
-}
-views() { grep -ac "stage: menu $1 $2: " "$LOG" || true; }
-# Picks an item of a view that shows next; waits for that view's line.
-pick() { # id view label next-view
-  local had p
-  had=$(views "$1" "$4")
-  p=$(place "$1" "$2" "$3") || true
-  [ -n "$p" ] || fail "no \"$3\" in $1's $2 menu: $(grep -a "stage: menu $1 $2: " "$LOG" | tail -1)"
-  # shellcheck disable=SC2086
-  xdotool mousemove $p; sleep 0.3; xdotool click 1
-  [ "$4" = none ] && return 0
-  # The new view fades in once drawn.
-  for _ in $(seq 20); do [ "$(views "$1" "$4")" -gt "$had" ] && { sleep 1.5; return 0; }; sleep 0.25; done
-  fail "\"$3\" did not show $1's $4 menu"
-}
-# A right press on Jolter, wherever he goes (press.mjs follows him), until
-# his menu opens.
-menu() { # shot
-  local opens
-  for try in $(seq 1 12); do
-    jiggle "$try"
-    opens=$(grep -ac "stage: menu hero-jolter open" "$LOG" || true)
-    node "$HERE/press.mjs" 15 3 >/dev/null || continue
-    sleep 0.6
-    xdotool mouseup 3
-    if [ "$(grep -ac "stage: menu hero-jolter open" "$LOG" || true)" -gt "$opens" ]; then
-      sleep 1.5; shot "$1"; return 0
-    fi
-    xdotool key Escape; sleep 1
-  done
-  fail "no right press opened Jolter's menu"
-}
 # Both on the xterm's top in the picture: the lowest pixel of each within a
 # few points of the frame's top (a boot may overlap its edge).
 on_top() { # shot
