@@ -193,7 +193,6 @@ export function catBits(E) {
       if (r <= WATER_R * U()) { ripple(p.x, p.z); b.gone = true; return; }
       Object.assign(b, { kind: 'splat', rest: true, life: 0, alpha: 0.9 });
       b.mesh.scale.set(1.6, 0.25, 1.6);
-      p.y = 0.16 * K() * 0.25;
       return;
     }
     if (b.bounced) { b.rest = true; p.y = crumbRest(r); b.vy = 0; return; }
