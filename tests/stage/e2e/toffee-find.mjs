@@ -1,13 +1,16 @@
 // Where Toffee is in a screenshot: the centre and extent of her orange coat
 // (the model's own map), or none. Only rows with 15 coat pixels or more
-// count, so the other pets' small orange and red bits do not.
-//   node tests/stage/e2e/toffee-find.mjs shot.png
+// count, so the other pets' small orange and red bits do not; columns x0 to
+// x1, when given, keep out the larger ones elsewhere (a bird's breast, a
+// hero's face).
+//   node tests/stage/e2e/toffee-find.mjs shot.png [x0 x1]
 import sharp from 'sharp';
 const { data, info } = await sharp(process.argv[2]).raw().toBuffer({ resolveWithObject: true });
+const [cx0, cx1] = process.argv.length > 4 ? process.argv.slice(3, 5).map(Number) : [0, info.width - 1];
 const a = [0, 0, 0, 1e9, -1];
 for (let y = 40; y < info.height; y++) {
   const row = [];
-  for (let x = 0; x < info.width; x++) {
+  for (let x = Math.max(0, cx0); x <= Math.min(cx1, info.width - 1); x++) {
     const i = (y * info.width + x) * info.channels;
     const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
     const max = Math.max(r, g, b), min = Math.min(r, g, b);
