@@ -62,7 +62,7 @@ export function catBits(E) {
     };
   }
   function clear() {
-    for (const b of S.list) { b.mesh.parent && b.mesh.parent.remove(b.mesh); b.mesh.material.dispose(); }
+    for (const b of S.list) { if (b.mesh.parent) b.mesh.parent.remove(b.mesh); b.mesh.material.dispose(); }
     S.list = [];
   }
   // A new meal's bowl starts with no bits and fresh counts and timers.
@@ -244,7 +244,7 @@ export function catBits(E) {
     for (const b of S.list) move(b, dt);
     const keep = [];
     for (const b of S.list) {
-      if (b.gone) { b.mesh.parent && b.mesh.parent.remove(b.mesh); b.mesh.material.dispose(); continue; }
+      if (b.gone) { if (b.mesh.parent) b.mesh.parent.remove(b.mesh); b.mesh.material.dispose(); continue; }
       b.mesh.material.opacity = b.alpha * B.fade;
       keep.push(b);
     }
