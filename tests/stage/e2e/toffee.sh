@@ -2,8 +2,10 @@
 # Toffee on the real stage under Xvfb + openbox + xcompmgr: she stands on the
 # floor, leaps onto an xterm's top by herself and jumps down when the xterm
 # closes under her; a press held still on her picks her up, a throw lets her
-# fall and right herself; her menu's Feed brings her bowl and she eats.
-# Screenshots of each step go to <artifacts>; look at them.
+# fall and right herself; her menu's Feed brings her bowl and she eats; her
+# menu's coats dress her in each of the three.
+# Screenshots of each step go to <artifacts> (coat-<id>.png: each coat at the
+# stage's size); look at them.
 #
 #   tests/stage/e2e/toffee.sh <bramble binary> <artifacts dir> [display number]
 # The display is the first free number from the one given (90) on. The run
@@ -14,16 +16,11 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # the shots kept are this run's
 rm -f "$OUT"/*.png
 # Where her coat is in a screenshot (its orange, toffee-find.mjs; the tuxedo's
-# white socks are not counted, so her feet read a little higher), in the
-# columns given: other pets carry orange too (the bird's breast, the heroes'
-# faces), and where they are on the screen is theirs.
+# white socks are not counted, so her feet read a little higher): in the
+# columns given, or else in the stretch of the screen with the most of it,
+# since other pets carry orange too (the bird's breast, the heroes' faces).
 where() { # shot [x0 x1]
   node "$HERE/toffee-find.mjs" "$OUT/$1.png" "${@:2}" | grep "^t "
-}
-# The columns round her x as her page last told it ("... at <x>,<y>").
-near() {
-  X=$(grep "cat-toffee: .* at -\?[0-9]*,-\?[0-9]*$" "$LOG" | tail -1 | sed 's/.* at \(-\?[0-9]*\),.*/\1/')
-  [ -n "$X" ] && echo $((X - 170)) $((X + 170)) || true
 }
 
 nobody() { if grep -q "cat-toffee: .*model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
@@ -33,7 +30,7 @@ wait_log "cat-toffee: .* started: screen" 30 || fail "Toffee did not start$(nobo
 for _ in 1 2 3 4 5 6 7 8; do
   sleep 1.5
   shot floor
-  T=$(where floor $(near)) || true
+  T=$(where floor) || true
   case "$T" in *bottom*) break ;; esac
 done
 case "$T" in *bottom\ 10[4-7]?*) echo "PASS Toffee on the floor: $T";; *) fail "Toffee not on the floor: $T";; esac
@@ -45,7 +42,7 @@ TERM_ID=$(xdotool search --name bramble-e2e-term | head -1)
 wait_log "cat-toffee: .* \(leap: landed on\|catch: pulled over onto\) window $TERM_ID" 90 || fail "Toffee did not get onto the xterm"
 sleep 1.5
 shot on-window
-T=$(where on-window $(near)) || true
+T=$(where on-window) || true
 # the xterm's top is 650 px down (its frame a little higher)
 case "$T" in *bottom\ 6[0-5]?*) echo "PASS Toffee on the xterm's top: $T";; *) fail "Toffee not on the xterm's top: $T";; esac
 
@@ -56,7 +53,7 @@ shot jumping
 wait_log "cat-toffee: .* jump: landed on the floor" 10 || fail "Toffee did not land"
 sleep 1
 shot landed
-T=$(where landed $(near)) || true
+T=$(where landed) || true
 case "$T" in *bottom\ 10[4-7]?*) echo "PASS Toffee jumped down when the xterm closed: $T";; *) fail "Toffee not back on the floor: $T";; esac
 
 # A press held still on her coat picks her up; the pointer is not moved
@@ -69,10 +66,11 @@ centre() { where "$@" | awk '$2 != "none" {print $2, $3}'; }
 picked=no
 for try in 1 2 3 4 5; do
   shot before-press
-  read -r PX PY <<<"$(centre before-press $(near))" || true
+  read -r PX PY <<<"$(centre before-press)" || true
   [ -n "${PX:-}" ] || { sleep 1; continue; }
   had=$(grep -c "pick up: held still" "$LOG" || true)
-  xdotool mousemove "$PX" "$PY" mousedown 1
+  # the stage takes presses where a pet is once the pointer has rested there
+  xdotool mousemove "$PX" "$PY"; sleep 0.3; xdotool mousedown 1
   sleep 0.8
   if [ "$(grep -c "pick up: held still" "$LOG" || true)" -gt "$had" ]; then picked=yes; break; fi
   xdotool mouseup 1; sleep 1.5
@@ -96,7 +94,7 @@ seen "pick up: landed on the floor" 10 || fail "Toffee did not land after the th
 seen "pick up: shook off" 5 || fail "Toffee did not shake off the fall"
 sleep 1
 shot thrown
-T=$(where thrown $(near)) || true
+T=$(where thrown) || true
 case "$T" in *bottom\ 10[4-7]?*) echo "PASS Toffee thrown, fell and righted herself on the floor: $T";; *) fail "Toffee not back on her feet on the floor: $T";; esac
 
 # Her menu's first icon is Feed: a right press on her opens the menu's
@@ -113,6 +111,9 @@ calm() {
   done
 }
 menu_line() { grep "stage: menu cat-toffee" "$LOG" | tail -1; }
+# Where her page last put her, "<x> <y>" in points (y up): once she stands
+# still, where she is.
+her() { grep "cat-toffee: .* at -\?[0-9]*,-\?[0-9]*$" "$LOG" | tail -1 | sed 's/.* at \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 \2/'; }
 spot() { # view label: the icon's screen x y
   grep "stage: menu cat-toffee $1: " "$LOG" | tail -1 | tr ';' '\n' | sed -n "s/.* $2 \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 $H \2/p" | awk '{print $1, $2 - $3}'
 }
@@ -122,9 +123,10 @@ open_menu() { # shot name
   xdotool mousemove 300 300
   calm
   shot "before-$1"
-  read -r PX PY <<<"$(centre "before-$1" $(near))" || true
-  # a coat with no orange in it: low on her body at the x her page told
-  [ -n "${PX:-}" ] || read -r PX PY <<<"$(grep "cat-toffee: .* at -\?[0-9]*,-\?[0-9]*$" "$LOG" | tail -1 | sed 's/.* at \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 \2/' | awk -v h="$H" '{print $1, h - $2 - 25}')" || true
+  read -r HX HY <<<"$(her)" || true
+  read -r PX PY <<<"$(centre "before-$1" $((HX - 170)) $((HX + 170)))" || true
+  # a coat with no orange in it: low on her body where her page put her
+  [ -n "${PX:-}" ] || { PX=$HX; PY=$((H - HY - 25)); }
   [ -n "${PX:-}" ] || return 1
   had=$(grep -c "stage: menu cat-toffee main: " "$LOG" || true)
   # the stage takes presses where a pet is once the pointer has rested there
@@ -149,6 +151,8 @@ press_at() { xdotool mousemove "$1" "$2"; sleep "${3:-0.3}"; xdotool click 1; }
 fed=no
 for try in 1 2 3 4 5 6 7 8; do
   if open_menu menu-$try; then
+    # she may have moved on meanwhile, the capsule with her
+    read -r FX FY <<<"$(spot main Feed)" || true
     press_at "$FX" "$FY"
     if seen "feed: food bowl" 3; then fed=yes; break; fi
     echo "try $try: the capsule over $MX0..$MX1 x $MY0..$MY1, Feed at $FX,$FY missed"
@@ -157,7 +161,7 @@ for try in 1 2 3 4 5 6 7 8; do
 done
 [ $fed = yes ] || fail "the menu's Feed did not reach Toffee"
 seen "bowl: shown, food" 20 || fail "no bowl came"
-seen "clip Eating" 20 || fail "Toffee did not eat"
+seen "cat-toffee: .* clip Eating" 20 || fail "Toffee did not eat"
 sleep 2
 shot eating
 BX=$(grep "bowl: spot" "$LOG" | tail -1 | sed 's/.*bowl: spot \([0-9]*\).*/\1/')
@@ -179,9 +183,10 @@ echo "PASS the bowl cleared after the meal"
 # stage sends the coat word and her page loads the coat's file. Each is shot
 # at the stage's size, kept to be looked at by eye; the tuxedo (ginger and
 # white) is the one she has worn since the start.
-coat_shot() { # shot name: the orange pixels of her coat near her
+coat_shot() { # shot name: the orange pixels of her coat by her, standing still
   calm; sleep 1.5; shot "$1"
-  N=$(where "$1" $(near) | awk '{print $NF}') || true
+  read -r HX _ <<<"$(her)" || true
+  N=$(where "$1" $((HX - 170)) $((HX + 170)) | awk '{print $NF}') || true
   case "$N" in ''|none) echo 0 ;; *) echo "$N" ;; esac
 }
 wear() { # face label, coat file, shot name for the coat view
