@@ -2,13 +2,14 @@
 // engine. Her body, paw lock and start are cat.js; her planner and moves
 // climb.js and moves.js; her day life.js, her words words.js. Her page's
 // module script starts her on the engine; carry.js is her pick-up, meal.js
-// her bowl, fur.js her coat.
+// her bowl, crumbs.js what falls from it, fur.js her coat.
 import { defineCharacter } from '../kit/character.js';
 import { catState, catBody, catBegin, LOOPS } from './cat.js';
 import { catLife } from './life.js';
 import { catWords, WORDS } from './words.js';
 import { catCarry } from './carry.js';
 import { catMeal } from './meal.js';
+import { catBits } from './crumbs.js';
 import { catCoat } from './fur.js';
 import { catLook } from './look.js';
 
@@ -50,6 +51,6 @@ export const character = defineCharacter({
   // Her own body (paw lock, no measured strides), start, life, words and
   // pick-up in place of the heroes' drag.
   traits: {
-    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catCoat(E); catLook(E); catWords(E); },
+    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catBits(E); catCoat(E); catLook(E); catWords(E); },
   },
 });
