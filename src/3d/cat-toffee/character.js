@@ -2,7 +2,7 @@
 // engine. Her body, paw lock and start are cat.js; her planner and moves
 // climb.js and moves.js; her day life.js, her words words.js. Her page's
 // module script starts her on the engine; carry.js is her pick-up, meal.js
-// her bowl, fur.js her coat.
+// her bowl, fur.js her coat, plays.js her part in the stage's plays.
 import { defineCharacter } from '../kit/character.js';
 import { catState, catBody, catBegin, LOOPS } from './cat.js';
 import { catLife } from './life.js';
@@ -11,6 +11,7 @@ import { catCarry } from './carry.js';
 import { catMeal } from './meal.js';
 import { catCoat } from './fur.js';
 import { catLook } from './look.js';
+import { catPlays, plays } from './plays.js';
 
 export const character = defineCharacter({
   id: 'cat-toffee',
@@ -35,6 +36,7 @@ export const character = defineCharacter({
     return null;
   },
   wordTables: [WORDS],
+  plays,
   light(T, scene) {
     scene.add(new T.HemisphereLight(0xffffff, 0x302020, 0.3));
     const d = new T.DirectionalLight(0xfff1e0, 4.2);
@@ -50,6 +52,6 @@ export const character = defineCharacter({
   // Her own body (paw lock, no measured strides), start, life, words and
   // pick-up in place of the heroes' drag.
   traits: {
-    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catCoat(E); catLook(E); catWords(E); },
+    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catCoat(E); catLook(E); catWords(E); E.catPlays = catPlays(E); },
   },
 });
