@@ -287,3 +287,71 @@ test('her seat\'s tries: 40 pt off is there, 41 pt is a try; stuck after three f
   assert.equal(tries, t1, 'no move while she stays up');
   assert.equal(hero.support.id, 5);
 });
+
+test('her home seat: given up after 20 s away with one homeOff, the clock waiting while she is carried; a moving word pauses her seat for 90 s', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  const wins = [win(5, 600, 1300, 400)];
+  c.win.catWindows(wins);
+  c.run(300);
+  c.hold();
+  // no move of hers gets her there
+  E.climb.upTo = function* upTo() { E.climb.noWay = true; yield; return false; };
+  const homeOffs = () => c.posts.filter((p) => p[0] === 'homeOff');
+  let n = c.logs().length;
+  c.win.chillPlan({ on: true, mode: 'win', win: 5, x: 900, home: true });
+  assert.ok(since(c, n).includes('home: seat on window 5'));
+  E.run(E.life());
+  c.run(19500);
+  assert.equal(homeOffs().length, 0);
+  c.run(1000);
+  assert.deepEqual(homeOffs(), [['homeOff', true]]);
+  assert.ok(since(c, n).includes('home: not on window 5 after 20 s, she lives as usual until the next home'));
+  assert.equal(E.chillPlanNow().on, false, 'dropped as if the stage had sent none');
+  c.run(25000);
+  assert.equal(homeOffs().length, 1);
+  // carried off: the clock waits while she is held (held still on the floor, away from her home)
+  c.hold();
+  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 1500, y: SCREEN.floor } });
+  c.win.chillPlan({ on: true, mode: 'win', win: 5, x: 900, home: true });
+  c.run(5000);
+  const r = hero.rect;
+  c.fire('mousedown', (r[0] + r[1]) / 2, (r[2] + r[3]) / 2);
+  c.run(25000);
+  assert.equal(hero.task.label, 'carried');
+  assert.equal(homeOffs().length, 1, 'not while she is held');
+  c.fire('mouseup', 0, 0);
+  c.win.catLetGo();
+  for (let t = 0; t < 10000 && hero.task.label === 'carried'; t += 50) c.run(50);
+  c.hold();
+  assert.equal(hero.support.kind, 'floor');
+  c.run(14000);
+  assert.equal(homeOffs().length, 1, '5 s before and 14 s since are not 20 s');
+  c.run(2000);
+  assert.equal(homeOffs().length, 2);
+
+  // the pause: TimeOut on, a moving word; it ends after 90 s; off clears it silently; TimeOut after a home asks for the seat
+  c.win.chillPlan({ on: true, mode: 'win', win: null, x: 0 });
+  n = c.logs().length;
+  c.win.catCommand('toy');
+  c.win.catCommand('feed off');
+  assert.equal(E.chillOn(), true, 'those do not pause');
+  c.win.catCommand('climb');
+  assert.ok(since(c, n).includes('chill: paused for Toffee by menu word climb (90 s)'));
+  assert.equal(E.chillOn(), false);
+  c.run(89000);
+  assert.ok(!since(c, n).some((l) => l.startsWith('chill: pause ended')));
+  c.run(1600);
+  assert.ok(since(c, n).includes('chill: pause ended for Toffee (timeout)'));
+  assert.equal(E.chillOn(), true);
+  c.win.catCommand('down');
+  c.win.chillPlan(null);
+  c.win.chillPlan({ on: true, mode: 'win', win: null, x: 0 });
+  c.run(1000);
+  assert.equal(since(c, n).filter((l) => l.startsWith('chill: pause ended')).length, 1, 'off clears it without a line');
+  assert.equal(E.chillOn(), true);
+  c.win.chillPlan({ on: true, mode: 'win', win: 5, x: 900, home: true });
+  c.win.catCommand('pounce');
+  c.win.chillPlan({ on: true, mode: 'win', win: 5, x: 900 });
+  assert.ok(since(c, n).includes('chill: pause ended for Toffee (seat asked)'));
+});

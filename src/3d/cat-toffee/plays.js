@@ -193,7 +193,7 @@ export function catPlays(E) {
     const p = chillPlanOf(v);
     P.plan = p;
     if (!p.on) P.pause = endPause();
-    else if (!was.on) endPauseFor('seat asked');
+    else if (!p.home && (!was.on || was.home)) endPauseFor('seat asked');
     if (p.on && p.home && (!was.on || !was.home || was.win !== p.win)) {
       P.homeT = cat.clock;
       if (p.win !== null) log(`home: seat on window ${p.win}`);
