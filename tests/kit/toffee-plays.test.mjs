@@ -355,3 +355,112 @@ test('her home seat: given up after 20 s away with one homeOff, the clock waitin
   c.win.chillPlan({ on: true, mode: 'win', win: 5, x: 900 });
   assert.ok(since(c, n).includes('chill: pause ended for Toffee (seat asked)'));
 });
+
+test('every chase she is invited to ends with exactly one report: refused, timed out, dropped, ended by the stage or by a newer chase', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  c.win.catWindows([]);
+  c.run(300);
+  let id = 0;
+  const invite = (o = {}) => c.win.chaseOrder({ id, role: 'chaser', peer: 'bluebird', op: 'invite', ...o });
+  const order = (op, o = {}) => c.win.chaseOrder({ id, role: 'chaser', peer: 'bluebird', op, ...o });
+  const free = () => {
+    c.win.chillPlan(null);
+    c.win.document.visibilityState = 'visible';
+    c.hold();
+    Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 700, y: SCREEN.floor } });
+    c.run(500);
+  };
+  const cases = [
+    ['TimeOut on refuses at once', 'failed', 'invite refused, TimeOut is on', () => {
+      c.win.chillPlan({ on: true, mode: 'win', win: null, x: 0 });
+      invite();
+      assert.deepEqual(c.chase(id), ['failed'], 'in the same call');
+    }],
+    ['a hidden page refuses at once', 'failed', 'invite refused, the page is hidden', () => {
+      c.win.document.visibilityState = 'hidden';
+      invite();
+      assert.deepEqual(c.chase(id), ['failed']);
+    }],
+    ['not free for 4.5 s: timed out with the reasons', 'failed', 'invite timed out, not free: busy: feed', () => {
+      c.win.catCommand('feed');
+      c.run(100);
+      invite();
+      c.run(4300);
+      assert.deepEqual(c.chase(id), [], 'still waiting');
+      c.run(300);
+    }],
+    ['ready, then picked up', 'done', 'dropped (grabbed)', () => {
+      invite();
+      assert.deepEqual(c.chase(id), ['ready']);
+      assert.equal(hero.task.label, 'chase');
+      const r = hero.rect;
+      c.fire('mousedown', (r[0] + r[1]) / 2, (r[2] + r[3]) / 2);
+      c.run(600);
+      c.fire('mouseup', 0, 0);
+      c.win.catLetGo();
+    }],
+    ['ready, then the stage ends it', 'done', 'dropped (the stage ended it)', () => {
+      invite();
+      order('end');
+    }],
+    ['a go with the bird nowhere to be seen', 'failed', 'dropped (no surface to reach Pipa on), failed', () => {
+      invite();
+      order('go');
+      c.run(3000);
+      assert.deepEqual(c.chase(id), ['ready'], 'she looks for 4 s');
+      c.run(4000);
+    }],
+    ['TimeOut switched on during the chase', 'done', 'dropped (chill is on)', () => {
+      invite();
+      order('go');
+      c.run(500);
+      c.win.chillPlan({ on: true, mode: 'win', win: null, x: 0 });
+    }],
+    ['a menu word during the go', 'done', 'dropped (a word)', () => {
+      invite();
+      order('go');
+      c.run(500);
+      c.win.catCommand('climb');
+    }],
+    ['the quiet', 'done', 'dropped (a word)', () => {
+      invite();
+      c.win.catCommand('quiet out left');
+      c.run(100);
+      c.win.catCommand('quiet in left');
+      c.run(6000);
+    }],
+  ];
+  for (const [what, end, line, play] of cases) {
+    id += 1;
+    free();
+    const n = c.logs().length;
+    play();
+    c.run(1000);
+    // the stage's late orders change nothing
+    order('end');
+    order('go');
+    c.run(2000);
+    const states = c.chase(id);
+    assert.deepEqual(ends(states), [end], `${what}: ${states}`);
+    assert.equal(states.at(-1), end, `${what}: the end is the last report`);
+    assert.ok(since(c, n).includes(`chase ${id}: ${line}`), `${what}:\n${since(c, n).filter((l) => l.startsWith('chase')).join('\n')}`);
+    assert.equal(E.chaseState.phase, 'none', what);
+  }
+  // a newer chase drops the one under way as failed, and the old id's orders are ignored
+  free();
+  id += 1;
+  invite();
+  id += 1;
+  invite();
+  assert.deepEqual(c.chase(id - 1), ['ready', 'failed']);
+  assert.deepEqual(c.chase(id), ['ready']);
+  c.win.chaseOrder({ id: id - 1, role: 'chaser', peer: 'bluebird', op: 'end' });
+  assert.equal(E.chaseState.phase, 'ready');
+  // malformed orders and a runner's order outside the spark steal change nothing
+  for (const v of [null, 'go', { id, role: 'chaser', op: 'dance' }, { id: id + 1, role: 'chaser', op: 'go' }, { id: id + 1, role: 'runner', op: 'invite', object: 'toffee-bowl' }]) c.win.chaseOrder(v);
+  assert.equal(E.chaseState.id, id);
+  assert.equal(E.chaseState.phase, 'ready');
+  order('end');
+  assert.deepEqual(c.chase(id), ['ready', 'done']);
+});
