@@ -16,6 +16,7 @@ const win = (id, x0, x1, top, bottom = 48) => ({ id, x0, x1, top, bottom, app: '
 const since = (c, n) => c.logs().slice(n);
 function* still() { for (;;) yield; }
 const ENDS = ['done', 'failed', 'gave'];
+const EPOCH = 1.8e12;
 
 async function toffee(seed = 4) {
   const c = await startPage(character, { seed, apart: true });
@@ -23,8 +24,10 @@ async function toffee(seed = 4) {
   c.win.catIdle(0);
   c.run(200);
   c.E = c.api.engine;
-  // the peers' staleness on the page's own clock
+  // the peers' staleness and the stage's epoch times on the page's own clock
   c.win.apart.now = () => c.clock.ms;
+  c.win.Date = { now: () => EPOCH + c.clock.ms };
+  c.now = () => c.win.Date.now();
   c.peers = [];
   c.step = (ms) => { for (let t = 0; t < ms; t += 100) { c.win.apartPeers(c.peers); c.run(Math.min(100, ms - t)); } };
   c.hold = () => { c.E.run(still(), 'test'); Object.assign(c.hero, { pose: 'stand', lieBelly: false }); };
@@ -463,4 +466,139 @@ test('every chase she is invited to ends with exactly one report: refused, timed
   assert.equal(E.chaseState.phase, 'ready');
   order('end');
   assert.deepEqual(c.chase(id), ['ready', 'done']);
+});
+
+test('the bowl steal: her bowl beside her from ready, gone when Corvan takes it, she sits and watches; back beside her for 3 s at the end, one done', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  c.win.catWindows([]);
+  c.run(300);
+  c.hold();
+  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 700, y: SCREEN.floor } });
+  c.peers = [{ name: 'hero-corvan', rect: [1150, 1230, 48, 200], since: 0 }];
+  const o = (op, x = {}) => c.win.chaseOrder({ id: 1, role: 'chaser', peer: 'hero-corvan', op, ...x });
+  o('invite', { object: 'toffee-bowl' });
+  c.step(300);
+  assert.ok(E.bowl.shown && E.bowl.steal, 'her bowl beside her');
+  o('go');
+  for (let t = 0; t < 30000 && E.chaseState.phase !== 'near'; t += 500) c.step(500);
+  assert.equal(E.chaseState.phase, 'near');
+  assert.ok(Math.abs(hero.pos.x - 1190) <= 1.5 * CAT_PX + 1, `near him at ${hero.pos.x}`);
+  assert.equal(hero.pose, 'crouch', 'she holds crouched');
+  o('react');
+  c.step(100);
+  assert.equal(E.bowl.shown, false, 'he took it');
+  c.step(8000);
+  assert.equal(E.chaseState.phase, 'watching');
+  assert.equal(hero.pose, 'sit', 'he is gone into the shadows: she sits');
+  o('end', { peer: null, object: 'toffee-bowl' });
+  c.step(200);
+  assert.equal(E.bowl.shown, true, 'back beside her');
+  c.step(2500);
+  assert.equal(E.bowl.shown, true, 'kept 3 s');
+  c.step(2000);
+  assert.equal(E.bowl.shown, false, 'then it fades');
+  const states = c.chase(1);
+  assert.deepEqual(states.filter((s) => s !== 'head'), ['ready', 'near', 'done']);
+  // a late end of the closed chase still brings the bowl back
+  o('end', { peer: null, object: 'toffee-bowl' });
+  c.step(200);
+  assert.equal(E.bowl.shown, true);
+  assert.deepEqual(ends(c.chase(1)), ['done']);
+});
+
+test('the spark steal: she takes it at the leave, shows it at her paws, runs off by her own way, and gives it back beside Jolter', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  c.win.catWindows([]);
+  c.run(300);
+  c.hold();
+  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 700, y: SCREEN.floor } });
+  c.peers = [{ name: 'hero-jolter', rect: [1150, 1230, 48, 200], since: 0 }];
+  const o = (op) => c.win.chaseOrder({ id: 2, role: 'runner', peer: 'hero-jolter', op, object: 'jolter-spark' });
+  o('invite');
+  c.step(300);
+  assert.deepEqual(c.chase(2), ['ready']);
+  // held where she stands until the leave
+  c.step(3000);
+  assert.equal(E.chaseState.phase, 'held');
+  assert.ok(Math.abs(hero.pos.x - 700) < 40);
+  o('leave');
+  assert.deepEqual(c.chase(2), ['ready', 'took']);
+  assert.equal(E.chaseState.spark, true);
+  const spark = E.scene.children.find((m) => m.geometry && m.geometry.type === 'SphereGeometry');
+  c.step(200);
+  assert.ok(spark && spark.visible);
+  const paws = [hero.pos.x + hero.ride.x + hero.face * 0.45 * CAT_PX, hero.pos.y + hero.ride.y + 0.16 * CAT_PX];
+  assert.ok(Math.abs(spark.position.x - paws[0]) < 5 && Math.abs(spark.position.y - paws[1]) < 5, `at her paws: ${spark.position.x},${spark.position.y} for ${paws}`);
+  assert.equal(spark.material.color.getHex(), 0x24d9f2);
+  let far = 0, runs = 0;
+  for (let t = 0; t < 60000 && E.chaseState.phase !== 'none'; t += 100) {
+    c.step(100);
+    far = Math.max(far, Math.abs(hero.pos.x - 1190));
+    if (hero.clip === 'Run_F_IP') runs += 1;
+  }
+  assert.deepEqual(c.chase(2), ['ready', 'took', 'gone', 'gave']);
+  assert.ok(far >= 1190 - 700 + 2.5 * CAT_PX, `she went off (${far} pt from him)`);
+  assert.ok(Math.abs(hero.pos.x - 1190) <= 2 * CAT_PX, 'given back beside him');
+  assert.equal(runs, 0, 'never a run');
+  assert.equal(spark.visible, false);
+  o('end');
+  c.step(500);
+  assert.deepEqual(ends(c.chase(2)), ['gave']);
+});
+
+test('Play Tag: she hunts Corvan once per round, crouched through the count, at the hunt gaits, answers the stage\'s end with done and her own drop with failed', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  c.win.catWindows([]);
+  c.run(300);
+  c.hold();
+  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 500, y: SCREEN.floor } });
+  c.peers = [{ name: 'hero-corvan', rect: [1550, 1630, 48, 200], since: 0 }];
+  const t = (op, id, x = {}) => c.win.tagOrder({ id, role: 'chaser', peer: 'hero-corvan', op, ...x });
+  // the count: the go 4 s from now
+  t('hunt', 3, { at: c.now() + 4000 });
+  t('hunt', 3);
+  assert.deepEqual(c.tag(3), ['ready'], 'a second hunt for the round is ignored');
+  assert.equal(hero.inRound, true);
+  c.win.chaseOrder({ id: 50, role: 'chaser', peer: 'bluebird', op: 'invite' });
+  c.step(2500);
+  assert.equal(hero.pose, 'crouch', 'crouched through the count');
+  assert.equal(E.chaseState.phase, 'go-wait');
+  assert.deepEqual(c.chase(50), [], 'no chase in a round');
+  const gaits = new Map();
+  for (let k = 0; k < 100; k++) {
+    c.step(100);
+    const a = E.act(hero.clip);
+    if (/^(Trot|Run)_F_IP$/.test(hero.clip)) gaits.set(hero.clip, a.getEffectiveTimeScale());
+  }
+  assert.ok(gaits.has('Trot_F_IP') && gaits.has('Run_F_IP'), [...gaits.keys()].join());
+  for (const [g, s] of gaits) assert.ok(s >= 0.75 && s <= 1.25, `${g} at ${s}`);
+  assert.ok(Math.abs(hero.pos.x - 1590) < 2 * CAT_PX, `she reached him: ${hero.pos.x}`);
+  assert.deepEqual(c.tag(3), ['ready'], 'no near, no head');
+  t('end', 3);
+  assert.deepEqual(c.tag(3), ['ready', 'done']);
+  assert.equal(hero.inRound, false);
+  c.step(500);
+  // her own drop in a round is a failure
+  t('hunt', 4);
+  c.step(300);
+  const r = hero.rect;
+  c.fire('mousedown', (r[0] + r[1]) / 2, (r[2] + r[3]) / 2);
+  c.step(600);
+  c.fire('mouseup', 0, 0);
+  c.win.catLetGo();
+  c.step(2000);
+  assert.deepEqual(c.tag(4), ['ready', 'failed']);
+  t('hunt', 4);
+  c.step(300);
+  assert.deepEqual(c.tag(4), ['ready', 'failed'], 'the round is over for her');
+  // an end for a round she never joined still answers
+  t('end', 7);
+  assert.deepEqual(c.tag(7), ['done']);
+  // an older round's hunt never starts one
+  t('hunt', 2);
+  assert.deepEqual(c.tag(2), []);
+  assert.equal(hero.inRound, false);
 });
