@@ -602,3 +602,32 @@ test('Play Tag: she hunts Corvan once per round, crouched through the count, at 
   assert.deepEqual(c.tag(2), []);
   assert.equal(hero.inRound, false);
 });
+
+test('an end that comes while she is in the air of her climb toward the bird is reported once she has landed', async () => {
+  const c = await toffee();
+  const { E, hero } = c;
+  c.win.catWindows([win(5, 900, 1500, 300)]);
+  c.run(300);
+  c.hold();
+  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 500, y: SCREEN.floor } });
+  c.peers = [{ name: 'pipa', rect: [1180, 1230, 300, 360], since: 0 }];
+  const o = (op) => c.win.chaseOrder({ id: 1, role: 'chaser', peer: 'bluebird', op });
+  o('invite');
+  o('go');
+  for (let t = 0; t < 30000 && !E.climb.inAir(); t += 50) c.step(50);
+  assert.ok(E.climb.inAir(), 'she sprang');
+  const n = c.logs().length;
+  o('end');
+  assert.deepEqual(ends(c.chase(1)), [], 'not in the air');
+  assert.ok(since(c, n).includes('chase 1: the stage ended it; she lands first'));
+  let landed = null;
+  for (let t = 0; t < 5000 && E.chaseState.phase !== 'none'; t += 50) {
+    c.step(50);
+    if (landed === null && !E.climb.inAir() && hero.pose !== 'air') landed = ends(c.chase(1)).length;
+  }
+  assert.equal(landed <= 1, true);
+  assert.equal(E.climb.inAir(), false);
+  c.step(2000);
+  assert.deepEqual(ends(c.chase(1)), ['done']);
+  assert.equal(hero.support.id, 5, 'she landed where she was going');
+});
