@@ -44,6 +44,16 @@ function onWindow(c, wins, id, x) {
   c.run(100);
 }
 const ends = (states) => states.filter((s) => ENDS.includes(s));
+// Her page held still on the floor at x of a desk, with the other pets about.
+async function onFloor(x, wins = [], peers = []) {
+  const c = await toffee();
+  c.win.catWindows(wins);
+  c.run(300);
+  c.hold();
+  Object.assign(c.hero, { support: { kind: 'floor' }, pos: { x, y: SCREEN.floor } });
+  c.peers = peers;
+  return c;
+}
 
 // ---- the rules ----
 
@@ -469,13 +479,8 @@ test('every chase she is invited to ends with exactly one report: refused, timed
 });
 
 test('the bowl steal: her bowl beside her from ready, gone when Corvan takes it, she sits and watches; back beside her for 3 s at the end, one done', async () => {
-  const c = await toffee();
+  const c = await onFloor(700, [], [{ name: 'hero-corvan', rect: [1150, 1230, 48, 200], since: 0 }]);
   const { E, hero } = c;
-  c.win.catWindows([]);
-  c.run(300);
-  c.hold();
-  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 700, y: SCREEN.floor } });
-  c.peers = [{ name: 'hero-corvan', rect: [1150, 1230, 48, 200], since: 0 }];
   const o = (op, x = {}) => c.win.chaseOrder({ id: 1, role: 'chaser', peer: 'hero-corvan', op, ...x });
   o('invite', { object: 'toffee-bowl' });
   c.step(300);
@@ -508,13 +513,8 @@ test('the bowl steal: her bowl beside her from ready, gone when Corvan takes it,
 });
 
 test('the spark steal: she takes it at the leave, shows it at her paws, runs off by her own way, and gives it back beside Jolter', async () => {
-  const c = await toffee();
+  const c = await onFloor(700, [], [{ name: 'hero-jolter', rect: [1150, 1230, 48, 200], since: 0 }]);
   const { E, hero } = c;
-  c.win.catWindows([]);
-  c.run(300);
-  c.hold();
-  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 700, y: SCREEN.floor } });
-  c.peers = [{ name: 'hero-jolter', rect: [1150, 1230, 48, 200], since: 0 }];
   const o = (op) => c.win.chaseOrder({ id: 2, role: 'runner', peer: 'hero-jolter', op, object: 'jolter-spark' });
   o('invite');
   c.step(300);
@@ -549,13 +549,8 @@ test('the spark steal: she takes it at the leave, shows it at her paws, runs off
 });
 
 test('Play Tag: she hunts Corvan once per round, crouched through the count, at the hunt gaits, answers the stage\'s end with done and her own drop with failed', async () => {
-  const c = await toffee();
+  const c = await onFloor(500, [], [{ name: 'hero-corvan', rect: [1550, 1630, 48, 200], since: 0 }]);
   const { E, hero } = c;
-  c.win.catWindows([]);
-  c.run(300);
-  c.hold();
-  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 500, y: SCREEN.floor } });
-  c.peers = [{ name: 'hero-corvan', rect: [1550, 1630, 48, 200], since: 0 }];
   const t = (op, id, x = {}) => c.win.tagOrder({ id, role: 'chaser', peer: 'hero-corvan', op, ...x });
   // the count: the go 4 s from now
   t('hunt', 3, { at: c.now() + 4000 });
@@ -604,13 +599,8 @@ test('Play Tag: she hunts Corvan once per round, crouched through the count, at 
 });
 
 test('an end that comes while she is in the air of her climb toward the bird is reported once she has landed', async () => {
-  const c = await toffee();
+  const c = await onFloor(500, [win(5, 900, 1500, 300)], [{ name: 'pipa', rect: [1180, 1230, 300, 360], since: 0 }]);
   const { E, hero } = c;
-  c.win.catWindows([win(5, 900, 1500, 300)]);
-  c.run(300);
-  c.hold();
-  Object.assign(hero, { support: { kind: 'floor' }, pos: { x: 500, y: SCREEN.floor } });
-  c.peers = [{ name: 'pipa', rect: [1180, 1230, 300, 360], since: 0 }];
   const o = (op) => c.win.chaseOrder({ id: 1, role: 'chaser', peer: 'bluebird', op });
   o('invite');
   o('go');
