@@ -621,3 +621,21 @@ test('an end that comes while she is in the air of her climb toward the bird is 
   assert.deepEqual(ends(c.chase(1)), ['done']);
   assert.equal(hero.support.id, 5, 'she landed where she was going');
 });
+
+test('the spark steal with Jolter out of sight: she waits for a sight of him, then gives up with one failed and the spark hidden', async () => {
+  const c = await onFloor(700, [], [{ name: 'hero-jolter', rect: [1150, 1230, 48, 200], since: 0 }]);
+  const { E } = c;
+  const o = (op) => c.win.chaseOrder({ id: 4, role: 'runner', peer: 'hero-jolter', op, object: 'jolter-spark' });
+  o('invite');
+  c.step(300);
+  o('leave');
+  c.peers = [];
+  const n = c.logs().length;
+  for (let t = 0; t < 60000 && E.chaseState.phase !== 'none'; t += 100) c.step(100);
+  assert.deepEqual(c.chase(4), ['ready', 'took', 'gone', 'failed']);
+  assert.ok(since(c, n).includes('chase 4: dropped (cannot see him), failed'));
+  assert.equal(E.chaseState.spark, false);
+  o('end');
+  c.step(500);
+  assert.deepEqual(ends(c.chase(4)), ['failed']);
+});

@@ -155,7 +155,8 @@ export function catPlays(E) {
     plan: { ...OFF }, workedT: -Infinity, busy: null, ways: [], tries: 0, triesWin: null, homeT: 0, pause: NO_PAUSE, pauseTick: 0,
   };
   const paused = () => chillPaused(cat.clock, P.pause);
-  const chillOn = () => P.plan.on && !paused();
+  // A home with no seat asks nothing of her: she lives as usual.
+  const chillOn = () => P.plan.on && (P.plan.win !== null || !P.plan.home) && !paused();
   const timeOut = () => P.plan.on && !P.plan.home;
   E.chillOn = chillOn;
   E.timeOut = () => timeOut() && !paused();

@@ -56,10 +56,16 @@ seen() { # pattern seconds
 }
 centre() { where "$1" | awk '{print $2, $3}'; }
 picked=no
-for try in 1 2 3 4 5; do
+for try in 1 2 3 4 5 6 7 8; do
   shot before-press
   read -r PX PY <<<"$(centre before-press)" || true
   [ -n "${PX:-}" ] || { sleep 1; continue; }
+  # Walking, she is gone from that spot by the time the press comes: only a
+  # cat standing still is pressed.
+  shot before-press-2
+  read -r QX QY <<<"$(centre before-press-2)" || true
+  { [ -n "${QX:-}" ] && [ $((QX - PX)) -le 12 ] && [ $((PX - QX)) -le 12 ]; } || { sleep 1; continue; }
+  PX=$QX PY=$QY
   had=$(grep -c "pick up: held still" "$LOG" || true)
   xdotool mousemove "$PX" "$PY" mousedown 1
   sleep 0.8
@@ -127,7 +133,8 @@ for try in 1 2 3 4 5 6 7 8; do
 done
 [ $fed = yes ] || fail "the menu's Feed did not reach Toffee"
 seen "bowl: shown, food" 20 || fail "no bowl came"
-seen "clip Eating" 20 || fail "Toffee did not eat"
+# her own clip line: the bird has an eating clip of her own
+seen "cat-toffee: .* clip Eating " 20 || fail "Toffee did not eat"
 sleep 2
 shot eating
 BX=$(grep "bowl: spot" "$LOG" | tail -1 | sed 's/.*bowl: spot \([0-9]*\).*/\1/')
