@@ -282,3 +282,25 @@ test('an hour at the desk: one companion stretches with its own word, Pipa\'s wi
   assert.ok(words(who).includes(want), `${who} was told ${want}: ${words(who)}`);
   assert.equal(st.logs().filter((l) => l.startsWith('stage: day: an hour in, ')).length, 1);
 });
+
+test('branch mode with Toffee out: she keeps to the windows, never sees the plank nor counts as its guest, whatever her posts claim', () => {
+  const { st, ctx, run, plans } = stage({ cast: [J, P, T, K], chill: true });
+  ctx.stageWindows([]);
+  st.post(P, 'branch', BRANCH);
+  st.post(P, 'chill', report(40, [], null, { full: true, home: true }));
+  st.post(J, 'chill', report(72, []));
+  st.post(K, 'chill', report(132, []));
+  // a report that claims the plank, and an apart post that asks for a seat on the branch
+  st.post(T, 'chill', report(109, [[PLANK, 1700, 1809]], [PLANK, 1750]));
+  st.post(T, 'apart', { rect: [1000, 1110, 48, 150], goal: null, since: 0, claimT: 0, guest: { want: 1 } });
+  run(5000);
+  assert.equal(plans(J).at(-1).win, PLANK, 'the heroes are the plank\'s guests');
+  const t = plans(T).at(-1);
+  assert.notEqual(t.win, PLANK);
+  assert.notEqual(t.mode, 'branch');
+  assert.ok(st.calls(T, 'catWindows').every((c) => c[0].every((w) => w.id !== PLANK)), 'she never sees it');
+  assert.deepEqual(st.calls(T, 'catBranch'), [], 'nor hears the branch');
+  const seen = st.calls(P, 'apartPeers').at(-1)[0].find((e) => e.name === T);
+  assert.ok(seen, 'Pipa hears where she is');
+  assert.equal(seen.guest, null, 'but not as a guest');
+});

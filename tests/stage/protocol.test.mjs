@@ -156,7 +156,7 @@ const LATER = {
   },
   'cat-toffee': {
     words: [],
-    roles: ['branch', 'chill', 'chase', 'tagplay'],
+    roles: ['branch'],
   },
 };
 

@@ -2,7 +2,8 @@
 // engine. Her body, paw lock and start are cat.js; her planner and moves
 // climb.js and moves.js; her day life.js, her words words.js. Her page's
 // module script starts her on the engine; carry.js is her pick-up, meal.js
-// her bowl, crumbs.js what falls from it, fur.js her coat.
+// her bowl, crumbs.js what falls from it, fur.js her coat, plays.js her part
+// in the stage's plays.
 import { defineCharacter } from '../kit/character.js';
 import { catState, catBody, catBegin, LOOPS } from './cat.js';
 import { catLife } from './life.js';
@@ -12,6 +13,7 @@ import { catMeal } from './meal.js';
 import { catBits } from './crumbs.js';
 import { catCoat } from './fur.js';
 import { catLook } from './look.js';
+import { catPlays, plays } from './plays.js';
 
 export const character = defineCharacter({
   id: 'cat-toffee',
@@ -36,6 +38,7 @@ export const character = defineCharacter({
     return null;
   },
   wordTables: [WORDS],
+  plays,
   light(T, scene) {
     scene.add(new T.HemisphereLight(0xffffff, 0x302020, 0.3));
     const d = new T.DirectionalLight(0xfff1e0, 4.2);
@@ -51,6 +54,6 @@ export const character = defineCharacter({
   // Her own body (paw lock, no measured strides), start, life, words and
   // pick-up in place of the heroes' drag.
   traits: {
-    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catBits(E); catCoat(E); catLook(E); catWords(E); },
+    body: catBody, begin: catBegin, life: catLife, pointer: catCarry, words: (E) => { catMeal(E); catBits(E); catCoat(E); catLook(E); catWords(E); E.catPlays = catPlays(E); },
   },
 });

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # TimeOut on the real stage under Xvfb + openbox + xcompmgr, switched as a
 # user does it: a right press on Jolter opens his pet menu, then More,
-# TimeOut and "Until I stop". Jolter and Corvan then sit on an xterm's top;
-# switched Off the same way, each goes to a home seat of his own. The menu's
+# TimeOut and "Until I stop". Jolter, Corvan and Toffee then sit on an
+# xterm's top; switched Off the same way, each goes to a home seat of their own. The menu's
 # items are found by the places the stage logs for them. Screenshots of each
 # step go to <artifacts>; look at them.
 #
@@ -28,16 +28,19 @@ ext=$(xprop -id "$TERM_ID" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *[0-9]
 TOP=$((Y - ${ext:-0}))
 shot desk
 
-# Both on the xterm's top in the picture: the lowest pixel of each within a
-# few points of the frame's top (a boot may overlap its edge).
+# A finder's line on the xterm's top in the picture: its lowest pixel within
+# a few points of the frame's top (a boot may overlap its edge).
+sits() { # finder line
+  local b
+  b=$(echo "$1" | sed -n 's/.* bottom \([0-9]*\) .*/\1/p')
+  [ -n "$b" ] && [ $((TOP - b)) -ge -8 ] && [ $((TOP - b)) -le 30 ]
+}
+# Both heroes on it.
 on_top() { # shot
-  local j c jb cb
+  local j c
   j=$(node "$HERE/find.mjs" "$OUT/$1.png" | grep "^j ") || true
   c=$(node "$HERE/find.mjs" "$OUT/$1.png" | grep "^c ") || true
-  jb=$(echo "$j" | sed -n 's/.* bottom \([0-9]*\) .*/\1/p')
-  cb=$(echo "$c" | sed -n 's/.* bottom \([0-9]*\) .*/\1/p')
-  [ -n "$jb" ] && [ -n "$cb" ] && [ $((TOP - jb)) -ge -8 ] && [ $((TOP - jb)) -le 30 ] && [ $((TOP - cb)) -ge -8 ] && [ $((TOP - cb)) -le 30 ] &&
-    echo "Jolter $j; Corvan $c; the xterm's top at $TOP"
+  sits "$j" && sits "$c" && echo "Jolter $j; Corvan $c; the xterm's top at $TOP"
 }
 
 menu menu-main
@@ -49,20 +52,35 @@ pick hero-jolter timeout "Until I stop" none
 wait_log "stage: chill on" 10 || fail "TimeOut did not come on"
 echo "PASS TimeOut switched on from Jolter's pet menu"
 
-sat=""
-for i in $(seq 1 60); do
-  jiggle "$i"
-  # One already up there may sit down where he stands (his seat).
-  shot timeout-on
-  sat=$(on_top timeout-on) && break
-  sleep 1
-done
-[ -n "$sat" ] || fail "Jolter and Corvan are not both on the xterm's top under TimeOut (see timeout-on.png)"
+# A check of a fresh shot, once a second until it passes; what it said.
+shown() { # check shot seconds
+  local i r
+  for i in $(seq 1 "$3"); do
+    jiggle "$i"
+    shot "$2"
+    r=$("$1" "$2") && { echo "$r"; return 0; }
+    sleep 1
+  done
+  return 1
+}
+# One already up there may sit down where he stands (his seat).
+sat=$(shown on_top timeout-on 60) || fail "Jolter and Corvan are not both on the xterm's top under TimeOut (see timeout-on.png)"
 echo "PASS both sit on the xterm's top: $sat"
 sleep 5
 shot timeout-held
 held=$(on_top timeout-held) || fail "they did not stay on their seats (see timeout-held.png)"
 echo "PASS still there 5 s later: $held"
+
+# Toffee takes her seat there too, by her own moves only: her report puts her
+# on the xterm and her coat sits on its top.
+toffee_on() { # shot
+  local t
+  t=$(node "$HERE/toffee-find.mjs" "$OUT/$1.png" | grep "^t ") || return 1
+  sits "$t" && echo "Toffee $t"
+}
+wait_log "cat-toffee: .* chill report .*\"at\":\[$TERM_ID," 60 || fail "Toffee did not get onto the xterm's top under TimeOut"
+tof=$(shown toffee_on timeout-toffee 20) || fail "Toffee is not on the xterm's top under TimeOut (see timeout-toffee.png)"
+echo "PASS Toffee sits on the xterm's top with them: $tof"
 
 menu menu-main-2
 pick hero-jolter main More more
@@ -88,6 +106,7 @@ after_off() { # pattern seconds
 }
 after_off "hero-jolter: .* home: seat on window" 150 || fail "Jolter got no home seat after TimeOut"
 after_off "hero-corvan: .* home: seat on window" 150 || fail "Corvan got no home seat after TimeOut"
+after_off "cat-toffee: .* home: seat on window" 150 || fail "Toffee got no home seat after TimeOut"
 sleep 8
 shot homes
 tail -n "+$OFF" "$LOG" | grep -a "stage: home \|home: seat on window" | sed 's/^/  /'

@@ -64,10 +64,16 @@ seen() { # pattern seconds
 }
 centre() { where "$@" | awk '$2 != "none" {print $2, $3}'; }
 picked=no
-for try in 1 2 3 4 5; do
+for try in 1 2 3 4 5 6 7 8; do
   shot before-press
   read -r PX PY <<<"$(centre before-press)" || true
   [ -n "${PX:-}" ] || { sleep 1; continue; }
+  # Walking, she is gone from that spot by the time the press comes: only a
+  # cat standing still is pressed.
+  shot before-press-2
+  read -r QX QY <<<"$(centre before-press-2)" || true
+  { [ -n "${QX:-}" ] && [ $((QX - PX)) -le 12 ] && [ $((PX - QX)) -le 12 ]; } || { sleep 1; continue; }
+  PX=$QX PY=$QY
   had=$(grep -c "pick up: held still" "$LOG" || true)
   # the stage takes presses where a pet is once the pointer has rested there
   xdotool mousemove "$PX" "$PY"; sleep 0.3; xdotool mousedown 1
