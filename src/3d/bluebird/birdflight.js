@@ -7,7 +7,7 @@ import { slotX } from './branch.js';
 
 export const V_FLY = 300;
 const f0 = (v) => Math.round(v).toString();
-export const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : `window ${s.id}`);
+export const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : s.kind === 'pointer' ? 'the pointer' : `window ${s.id}`);
 // The point on a quadratic curve and its derivative.
 const qAt = (P0, Q, P1, s) => ({ x: (1 - s) * (1 - s) * P0.x + 2 * (1 - s) * s * Q.x + s * s * P1.x, y: (1 - s) * (1 - s) * P0.y + 2 * (1 - s) * s * Q.y + s * s * P1.y });
 const qD = (P0, Q, P1, s) => ({ x: 2 * (1 - s) * (Q.x - P0.x) + 2 * s * (P1.x - Q.x), y: 2 * (1 - s) * (Q.y - P0.y) + 2 * s * (P1.y - Q.y) });
@@ -106,7 +106,8 @@ export function installFlight(E) {
       const A = home ? { x: T.x - dir * 18, y: T.y + 100 + m().pin0 } : { x: T.x - dir * 115, y: T.y + 56 };
       const H = { x: T.x - dir * (home ? 8 : 16), y: T.y + 12 };
       const Q = { x: (b.pos.x + A.x) / 2, y: Math.min(Math.max(b.pos.y, A.y) + 80, b.scr.h - b.scr.menu - 30) };
-      const cut = () => tries < 4 && (catAt(T) || spotGone(T));
+      // A moving target (the pointer) says when it has gone from its spot.
+      const cut = () => tries < 4 && (catAt(T) || spotGone(T) || (!!T.reaim && T.reaim()));
       const ok = yield* E.curve({ x: b.pos.x, y: b.pos.y }, Q, A, cut);
       const bad = !ok || (!home && spotGone(T));
       if (!bad) {
@@ -158,7 +159,7 @@ export function installFlight(E) {
         continue;
       }
       if (tries >= 8) yield* E.wait(1);
-      const why = catAt(T) ? 'the cat is at the landing spot' : 'the window is gone';
+      const why = catAt(T) ? 'the cat is at the landing spot' : T.reaim ? 'the pointer moved' : 'the window is gone';
       T = T.support.kind === 'branch' || !pick ? homeSpot() : pick(T) || homeSpot();
       log(`${tag()}: ${why}, lands at ${f0(T.x)} instead`);
     }
