@@ -33,7 +33,7 @@ export function chillReport(s) {
   return {
     w: SEP,
     ways: s.away ? [] : s.segs.map((g) => [g.id, Math.round(g.a), Math.round(g.b)]),
-    at: onWin ? [s.support.id, Math.round(s.x)] : null,
+    at: onWin && s.standing !== false ? [s.support.id, Math.round(s.x)] : null,
     full: !!s.full,
     home: !!s.home,
     busy: !!s.busy,
@@ -83,6 +83,31 @@ export function wayOut(spots, foe, free) {
   const best = (xs) => xs.reduce((m, p) => (!m || far(p) > far(m) ? p : m), null);
   const wide = ok.filter((p) => far(p) >= 200);
   return best(wide.filter((p) => p.surface !== foe.surface)) || best(wide) || best(ok);
+}
+
+// The ball and the card she carries, held at her head on the beak side.
+const PROPS = Object.freeze({
+  'jolter-ball': (T) => new T.Mesh(new T.SphereGeometry(10, 16, 12), new T.MeshLambertMaterial({ color: 0xc9d400 })),
+  'corvan-card': (T) => {
+    const face = new T.MeshLambertMaterial({ color: 0xe8e8e2 });
+    return new T.Mesh(new T.BoxGeometry(20, 14, 1.2), [face, face, face, face, new T.MeshLambertMaterial({ color: 0xf4f4f0 }), new T.MeshLambertMaterial({ color: 0x8a1226 })]);
+  },
+});
+function showProp(E, id) {
+  const P = (E.props ||= new Map());
+  for (const [k, m] of P) m.visible = k === id && E.hero.shown;
+  if (!id || !E.hero.shown || !E.scene || !E.THREE || !PROPS[id]) return;
+  if (!P.has(id)) {
+    const m = PROPS[id](E.THREE);
+    m.frustumCulled = false;
+    E.scene.add(m);
+    P.set(id, m);
+  }
+  const b = E.hero;
+  const h = (E.wp && E.wp('RigHead')) || { x: b.pos.x, y: b.pos.y + 30, z: 0 };
+  const m = P.get(id);
+  m.visible = true;
+  m.position.set(h.x + 14 * b.face, h.y + 7, (h.z || 0) + 10);
 }
 
 export function installLinks(E) {
@@ -189,7 +214,7 @@ export function installLinks(E) {
     return E.branch.extra >= want - 0.5;
   }
   const report = () => (!b.started ? null : chillReport({
-    away: b.away.away, segs: b.segs, support: b.support, x: b.pos.x, full: full(),
+    away: b.away.away, segs: b.segs, support: b.support, x: b.pos.x, standing: onGround(), full: full(),
     home: b.shown && b.mode === 'ground' && b.support.kind === 'branch',
     busy: ownFlight() || startled() || b.mode === 'held' || pressed() || C.fleeing,
   }));
@@ -409,6 +434,7 @@ export function installLinks(E) {
   }
 
   E.playSteps.push(() => { chaseStep(); seatStep(); });
+  E.frameHooks.push(() => showProp(E, C.shown));
   return {
     chill: {
       plan(v) {

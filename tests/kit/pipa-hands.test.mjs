@@ -1,0 +1,297 @@
+// Pipa's page in Node with a stepped clock: presses, pick-up and let-go, the
+// menu's asks and refusals, her TimeOut seat and Chill report, her part in a
+// chase, and her fun outings (the deal, the pointer ride, gifts and songs).
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { character } from '../../src/3d/bluebird/character.js';
+import { startPage } from './page-harness.mjs';
+
+const SCR = { w: 1000, h: 800, floor: 40, menu: 25, left: 0, right: 1000 };
+const win = (id, x0, x1, top, bottom = 100) => ({ id, x0, x1, top, bottom, app: '' });
+const since = (c, n) => c.logs().slice(n).filter((l) => !/ clip | add /.test(l));
+const clipsSince = (c, n) => c.logs().slice(n).map((l) => (l.match(/ clip (\S+) /) || [])[1]).filter(Boolean);
+const posts = (c, name) => c.posts.filter((p) => p[0] === name).map((p) => p[1]);
+const has = (c, n, re) => since(c, n).some((l) => re.test(l));
+
+async function pipa({ seed = 5, wins = [], idle = 10 } = {}) {
+  const c = await startPage(character, { seed, canvas2d: true });
+  c.E = c.api.engine;
+  c.b = c.hero;
+  c.peers = [];
+  c.E.apart = { live: () => c.peers, mine() {}, claim() {}, release() {}, free: () => true, name: 'bird' };
+  c.win.catWindows(wins);
+  c.win.catScreen(SCR);
+  c.win.catIdle(idle);
+  for (let i = 0; i < 4; i++) c.win.catMouse(100 + 40 * (i % 2), 100);
+  // The fake window's presses are in a 1080 high frame; hers is 800.
+  c.mouse = (type, x, y) => c.fire(type, x, y + 1080 - SCR.h);
+  c.run(8000);
+  return c;
+}
+const onBranch = (c) => c.b.support.kind === 'branch' && c.b.mode === 'ground';
+
+test('a press: a quick click flinches on its side; held 0.3 s or moved 5 pt she is picked up, carried, and let go she flies to a window top', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  assert.ok(onBranch(c));
+  const { x } = c.b.pos;
+  let n = c.logs().length;
+  c.mouse('mousedown', x - 10, 560);
+  c.run(200);
+  c.mouse('mouseup', x - 10, 560);
+  c.run(100);
+  assert.deepEqual(since(c, n).slice(0, 2), [`flock0: pressed at ${Math.round(x - 10)},560, mode ground task life`, 'flock0: a quick click, she flinches']);
+  assert.ok(c.logs().slice(n).includes('flock0 add Add_Hit_Body_Left'), 'the hit on the side of the press');
+  assert.deepEqual(posts(c, 'grab'), [true, false]);
+  assert.ok(onBranch(c), 'a click does not move her');
+
+  // held: picked up at 0.3 s, grab stays true until the release
+  c.run(1000);
+  n = c.logs().length;
+  c.mouse('mousedown', x, 560);
+  c.run(250);
+  assert.equal(c.b.mode, 'ground', 'not yet at 0.25 s');
+  c.run(100);
+  assert.equal(c.b.mode, 'held');
+  assert.ok(has(c, n, /^flock0: picked up \(held\) at \d+,\d+, mode ground task life$/));
+  for (let i = 1; i <= 20; i++) { c.mouse('mousemove', x - 14 * i, 560 - 6 * i); c.run(33); }
+  assert.deepEqual(posts(c, 'grab').slice(2), [true], 'still held');
+  assert.ok(Math.abs(c.b.pos.x - (x - 280)) < 2, `she follows the hand: ${c.b.pos.x}`);
+  assert.equal(c.b.face, -1, 'facing the way the hand moves');
+  c.mouse('mouseup', x - 280, 440);
+  c.run(100);
+  assert.deepEqual(posts(c, 'grab').slice(2), [true, false]);
+  const lines = since(c, n);
+  assert.ok(lines.includes('flock0: let go (the button came up)'), lines.join(' | '));
+  assert.ok(lines.some((l) => /^flock0: flies from the hand to window 7 at \d+$/.test(l)), lines.join(' | '));
+  assert.ok(lines.includes('bird: visit 1 (put down by hand) on window 7'));
+  c.run(5000);
+  assert.deepEqual([c.b.support.kind, c.b.support.id, c.b.mode], ['win', 7, 'ground'], 'she flew, she did not fall');
+
+  // moved more than 5 pt picks her up at once; the host's let-go ends the press
+  n = c.logs().length;
+  const p = c.b.pos;
+  c.mouse('mousedown', p.x, p.y + 20);
+  c.mouse('mousemove', p.x + 6, p.y + 20);
+  c.run(40);
+  assert.ok(has(c, n, /^bird: picked up \(moved\)/), since(c, n).join(' | '));
+  c.win.catLetGo();
+  c.run(40);
+  assert.ok(since(c, n).includes('bird: let go (the host saw no button held)'));
+  assert.deepEqual(posts(c, 'grab').slice(-2), [true, false]);
+});
+
+test('the menu\'s asks and her words answered by what she is doing, with their texts', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  const say = (line, ms = 100) => { const n = c.logs().length; c.win.catCommand(line); c.run(ms); return since(c, n).slice(1); };
+  assert.deepEqual(say('bird leave'), ['bird: already on the branch, leave ignored']);
+  assert.deepEqual(say('bird spook'), ['bird: spook ignored, she is at home on the branch']);
+  assert.deepEqual(say('bird toy off'), ['bird: toy off, nothing to stop, she is at home']);
+  assert.deepEqual(say('bird toy off'), [], 'at most once in 5 s');
+  assert.deepEqual(say('bird sit'), ['bird: sit: she is already on her seat']);
+  assert.deepEqual(say('bird jump'), ['command? bird jump']);
+  say('bird win', 9000);
+  // out on a visit: the fun words are refused, a spook startles her
+  assert.equal(c.b.visible, true);
+  assert.deepEqual(say('bird song'), ['bird: already visiting']);
+  assert.deepEqual(say('bird toy'), ['bird: toy refused']);
+  assert.deepEqual(say('bird stalk'), ['bird: the cat will notice it now']);
+  const floor = say('bird floor 300:left', 100);
+  assert.deepEqual(floor.slice(0, 1), ['bird: asked to go to the floor at 300']);
+  c.run(6000);
+  assert.deepEqual([c.b.support.kind, Math.round(c.b.pos.x)], ['floor', 300]);
+  assert.ok(say('bird spook', 50).some((l) => /^bird spook visit 1: asked from the menu/.test(l)));
+});
+
+test('the menu ask refused while she is held', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  const { x } = c.b.pos;
+  c.mouse('mousedown', x, 560);
+  c.run(400);
+  const n = c.logs().length;
+  c.win.catCommand('bird leave');
+  c.run(50);
+  assert.deepEqual(since(c, n), ['command bird leave', 'bird: ask leave refused, she is held or startled']);
+});
+
+test('TimeOut on her branch: she sits with small flicks, never the same twice, reports home and full, and a chase invite fails at once', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  const n = c.logs().length;
+  c.win.chillPlan({ on: true, mode: 'branch', win: 3, x: 0, need: 300 });
+  c.run(60000);
+  assert.ok(since(c, n).includes('bird: chill, sitting on the branch'));
+  const clips = clipsSince(c, n);
+  const seated = clips.slice(clips.indexOf('PipaM_sit'));
+  assert.ok(seated.every((k) => k === 'PipaM_sit' || k.startsWith('PipaM_f-')), seated.join());
+  const flicks = seated.filter((k) => k !== 'PipaM_sit');
+  assert.ok(flicks.length >= 3, flicks.join());
+  for (let i = 1; i < flicks.length; i++) assert.notEqual(flicks[i], flicks[i - 1]);
+  const r = posts(c, 'chill').at(-1);
+  assert.deepEqual([r.w, r.home, r.full, r.busy, r.at], [100, true, true, false, null], JSON.stringify(r));
+  assert.ok(c.E.branch.extra > 0, 'her branch grew by the need');
+  // nothing more while nothing changed
+  const k = posts(c, 'chill').length;
+  c.run(3000);
+  assert.equal(posts(c, 'chill').length, k);
+  // an invite while seated
+  const m = c.logs().length;
+  c.win.chaseOrder({ id: 1, role: 'runner', peer: 'cat-toffee', op: 'invite', at: 0 });
+  assert.deepEqual(posts(c, 'chase').map((p) => p.slice(0, 3)), [[1, 1, 'failed']]);
+  assert.ok(since(c, m).includes('chase 1: declined, TimeOut is on'));
+  // a menu word pauses the seat; the sit word ends the pause
+  c.win.catCommand('bird win');
+  c.run(100);
+  assert.ok(c.logs().includes('chill: paused for Pipa by menu word win (90 s)'));
+  c.run(8000);
+  assert.equal(c.b.support.kind, 'win', 'the visit went ahead');
+});
+
+test('TimeOut on a window: she flies to the seat and sits; a window that is gone leaves her be; off she rises and flies home', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  let n = c.logs().length;
+  c.win.chillPlan({ on: true, mode: 'win', win: 5, x: 300, need: 0 });
+  c.run(8000);
+  assert.ok(onBranch(c), 'window 5 is not there');
+  assert.ok(!has(c, n, /chill, flying/));
+  c.win.chillPlan({ on: true, mode: 'win', win: 7, x: 690, need: 0 });
+  c.run(10000);
+  assert.ok(since(c, n).includes('bird: chill, flying to window 7 at 676'), since(c, n).join(' | '));
+  assert.deepEqual([c.b.support.kind, Math.round(c.b.pos.x), c.b.clip], ['win', 676, 'PipaM_sit']);
+  assert.deepEqual(posts(c, 'chill').at(-1).at, [7, 676]);
+  // the cat beside her seat does not drive her off
+  c.peers = [{ name: 'cat-toffee', rect: [560, 640, 400, 470] }];
+  c.run(3000);
+  assert.equal(c.b.task.label, 'chill');
+  c.peers = [];
+  n = c.logs().length;
+  c.win.chillPlan({ on: false });
+  c.run(40000);
+  const risen = clipsSince(c, n)[0];
+  assert.ok(['Idle_01_Short', 'Stand_01_Short'].includes(risen), risen);
+  assert.ok(has(c, n, /^flock0: landed on the branch/), since(c, n).join(' | '));
+  // a plan with a field that is not sound is off
+  n = c.logs().length;
+  c.win.chillPlan({ on: true, mode: 'win', win: 7, x: 'left', need: 0 });
+  c.run(5000);
+  assert.ok(!has(c, n, /chill/));
+});
+
+test('a chase: she hops off her branch to a window and is ready; in a steal she takes the ball; ended in the air it goes at once and done comes after landing', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.peers = [{ name: 'hero-jolter', rect: [100, 160, 40, 160] }];
+  const o = (op) => ({ id: 4, role: 'runner', peer: 'hero-jolter', op, at: 0, object: 'jolter-ball' });
+  c.win.chaseOrder(o('invite'));
+  c.run(100);
+  assert.equal(posts(c, 'chase').length, 0, 'not ready while she hops');
+  c.run(5000);
+  assert.deepEqual(posts(c, 'chase').map((p) => p.slice(0, 3)), [[1, 4, 'ready']]);
+  assert.equal(c.b.support.kind, 'win');
+  c.win.chaseOrder(o('go'));
+  c.win.chaseOrder(o('leave'));
+  assert.deepEqual(posts(c, 'chase').map((p) => p[2]), ['ready', 'took']);
+  assert.equal(c.E.chaseObject(), 'jolter-ball');
+  c.run(1200);
+  assert.notEqual(c.b.mode, 'ground');
+  c.win.chaseOrder(o('end'));
+  assert.equal(c.E.chaseObject(), null, 'gone from her beak at once');
+  assert.ok(!posts(c, 'chase').some((p) => p[2] === 'done'));
+  c.run(8000);
+  assert.equal(c.b.mode, 'ground');
+  assert.deepEqual(posts(c, 'chase').map((p) => p[2]), ['ready', 'took', 'zap', 'gone', 'done']);
+  // an old id and a non-invite for a new id are ignored
+  c.win.chaseOrder({ ...o('invite'), id: 3 });
+  c.win.chaseOrder({ ...o('leave'), id: 9 });
+  assert.equal(posts(c, 'chase').length, 5);
+});
+
+test('a chase invite she cannot answer in time fails with the reasons', async () => {
+  const c = await pipa({ idle: 100 });
+  const n = c.logs().length;
+  c.win.chaseOrder({ id: 1, role: 'runner', peer: 'cat-toffee', op: 'invite', at: 0 });
+  c.run(4400);
+  assert.equal(posts(c, 'chase').length, 0);
+  c.run(200);
+  assert.deepEqual(posts(c, 'chase').map((p) => p.slice(0, 3)), [[1, 1, 'failed']]);
+  assert.ok(since(c, n).includes('chase 1: invite timed out, not free: away'), since(c, n).join(' | '));
+});
+
+test('her outings: an ordinary visit, then a fun card, in turn; a pointer resting 1 s is not playable, 2 s is', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  const F = c.E.fun;
+  const deal = [];
+  for (let i = 0; i < 6; i++) deal.push(F.nextOuting());
+  assert.deepEqual(deal.map((d) => d === null), [true, false, true, false, true, false], deal.join());
+  for (let i = 3; i < 6; i += 2) assert.notEqual(deal[i], deal[i - 2]);
+  c.win.catMouse(400, 300);
+  c.run(1000);
+  assert.equal(F.pointerPlayable(), false);
+  c.run(1000);
+  assert.equal(F.pointerPlayable(), true);
+  c.win.catMouse(985, 300);
+  c.run(2000);
+  assert.equal(F.pointerPlayable(), false, 'she does not fit there');
+});
+
+test('the pointer ride: she flaps at 400 pt/s, her box stays clear of the tip, and a 250 pt jump makes her let go', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.win.catMouse(400, 300);
+  c.run(2000);
+  const n = c.logs().length;
+  c.win.catCommand('bird toy');
+  c.run(7000);
+  assert.deepEqual([c.b.support.kind, c.b.pos.x, c.b.pos.y], ['pointer', 400, 303], since(c, n).join(' | '));
+  for (let i = 1; i <= 12; i++) { c.win.catMouse(400 + (400 / 30) * i, 300); c.run(1000 / 30); }
+  assert.equal(c.b.clip, 'Flying_Hower');
+  const r = posts(c, 'rect').at(-1);
+  assert.ok(r[2] > 303 + 24, `the box bottom is raised: ${r}`);
+  const k = c.logs().length;
+  c.run(500);
+  assert.equal(clipsSince(c, k)[0], 'Stand_00', 'standing again once the pointer slows');
+  const m = c.logs().length;
+  c.win.catMouse(c.b.pos.x - 250, 300);
+  c.run(100);
+  assert.ok(since(c, m).includes('fun: lets go of the pointer, the pointer jumped'), since(c, m).join(' | '));
+  c.run(8000);
+  assert.notEqual(c.b.support.kind, 'pointer');
+});
+
+test('gifts: one lying at a time, a window that closes takes its gift away; a song with no window top is sung on the branch', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.win.catMouse(300, 600);
+  let n = c.logs().length;
+  c.win.catCommand('bird gift note');
+  c.run(40000);
+  let lines = since(c, n);
+  assert.ok(lines.some((l) => /^fun: gift \(note\), foraging at \d+$/.test(l)), lines.join(' | '));
+  assert.ok(lines.some((l) => /^fun: taking it to window 7 at 340 \(under the pointer\)$/.test(l)), lines.join(' | '));
+  assert.ok(lines.some((l) => /^fun: set the note down on window 7 at \d+$/.test(l)), lines.join(' | '));
+  const first = c.E.fun.state.lying;
+  assert.equal(first.kind, 'note');
+  // the window moves: the note rides it
+  c.win.catWindows([win(7, 250, 750, 400)]);
+  c.run(100);
+  assert.equal(c.E.fun.state.lying.x0, 250);
+  n = c.logs().length;
+  c.win.catCommand('bird gift twig');
+  c.run(40000);
+  lines = since(c, n);
+  assert.ok(lines.includes('fun: the note fades (a new gift)'), lines.join(' | '));
+  const lying = c.E.fun.state.lying;
+  assert.equal(lying.kind, 'twig');
+  if (lying.support.kind === 'win') {
+    n = c.logs().length;
+    c.win.catWindows([]);
+    c.run(200);
+    assert.ok(since(c, n).includes('fun: the twig fades (the window closed)'));
+  }
+  c.win.catWindows([]);
+  c.run(30000);
+  n = c.logs().length;
+  c.win.catCommand('bird song');
+  c.run(30000);
+  lines = since(c, n);
+  assert.ok(lines.includes('fun: song, no free window top: she sings on the branch'), lines.join(' | '));
+  assert.ok(lines.some((l) => /^fun: song of [345]: /.test(l)));
+  assert.ok(lines.includes('fun: the song is over'));
+  assert.ok(lines.some((l) => /^bird: visit \d+ done \(the song is over\)/.test(l)));
+  assert.ok(onBranch(c));
+});
