@@ -118,6 +118,7 @@ test('let go, she flies to the nearest free stretch at most 60 above her and 100
   assert.equal(handSpot(segs, 420, 300, all).g.id, 2);
   assert.equal(handSpot(segs, 420, 300, all).x, 450, 'kept 50 inside');
   assert.equal(handSpot(segs, 420, 300, (x, y) => y !== 350).g.id, 4);
+  assert.equal(handSpot(segs, 420, 300, (x) => x !== 450).x, 490, 'another pet under her: the next free spot on that top');
   assert.equal(handSpot([segs[1]], 1000 + 700, 300, all), null, 'more than 700 away');
   assert.equal(handSpot([segs[2]], 500, 300, all), null);
   // a floor x from the menu, maybe with a side

@@ -22,15 +22,21 @@ export function askAnswer(s, word) {
 
 // Where a let-go sends her: the nearest free window stretch at most 60
 // above her feet and at least 100 long (x kept 50 inside it, within 700 of
-// her), else null (home).
+// her), else null (home). Another pet on the point below her does not make
+// the stretch full: its free spots are searched outward in 40 pt steps.
 export function handSpot(segs, x, feet, free) {
   let best = null;
   for (const g of segs) {
     if (g.top > feet + 60 || g.b - g.a < 100) continue;
-    const sx = clamp(x, g.a + 50, g.b - 50);
-    if (Math.abs(sx - x) > 700 || !free(sx, g.top)) continue;
-    const d = Math.hypot(sx - x, g.top - feet);
-    if (!best || d < best.d) best = { d, x: sx, y: g.top, g };
+    const lo = g.a + 50, hi = g.b - 50;
+    const c = clamp(x, lo, hi);
+    let sx = null;
+    for (let d = 0; sx === null && (c - d >= lo || c + d <= hi); d += 40) {
+      for (const v of d ? [c - d, c + d] : [c]) if (sx === null && v >= lo && v <= hi && Math.abs(v - x) <= 700 && free(v, g.top)) sx = v;
+    }
+    if (sx === null) continue;
+    const dist = Math.hypot(sx - x, g.top - feet);
+    if (!best || dist < best.d) best = { d: dist, x: sx, y: g.top, g };
   }
   return best;
 }
