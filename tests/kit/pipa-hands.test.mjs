@@ -295,3 +295,74 @@ test('gifts: one lying at a time, a window that closes takes its gift away; a so
   assert.ok(lines.some((l) => /^bird: visit \d+ done \(the song is over\)/.test(l)));
   assert.ok(onBranch(c));
 });
+
+test('put away while pressed: the press ends with grab false, the chase is dropped, her props go', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.win.catMouse(300, 600);
+  c.win.catCommand('bird gift note');
+  c.run(40000);
+  assert.ok(c.E.fun.state.lying, 'a note lies out');
+  c.run(20000);
+  const { x } = c.b.pos;
+  c.mouse('mousedown', x, c.b.pos.y + 20);
+  c.run(100);
+  assert.equal(posts(c, 'grab').at(-1), true);
+  const n = c.logs().length;
+  c.win.pipaPutAway();
+  c.run(100);
+  assert.equal(posts(c, 'grab').at(-1), false);
+  const lines = since(c, n);
+  assert.ok(lines.includes('flock: put away (put away by the host), the branch goes in 2.5 s'), lines.join(' | '));
+  assert.ok(lines.includes('fun: the note fades (put away)'), lines.join(' | '));
+  c.mouse('mouseup', x, 600);
+  c.win.pipaPutAway();
+  c.run(1000);
+  assert.equal(since(c, n).filter((l) => l.startsWith('flock: put away')).length, 1, 'once');
+});
+
+test('held for the cat\'s chase she is not spooked by the cat beside her, once logged; a react startles her', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  const o = (op) => ({ id: 2, role: 'runner', peer: 'cat-toffee', op, at: 0 });
+  c.win.chaseOrder(o('invite'));
+  c.run(6000);
+  assert.deepEqual(posts(c, 'chase').map((p) => p[2]), ['ready']);
+  assert.equal(c.b.support.kind, 'win');
+  const n = c.logs().length;
+  const x = c.b.pos.x;
+  c.peers = [{ name: 'cat-toffee', rect: [x + 20, x + 100, 400, 470] }];
+  c.run(2000);
+  assert.equal(c.b.support.kind, 'win', 'not spooked');
+  assert.deepEqual(since(c, n).filter((l) => l.startsWith('chase 2: spook skipped')), ['chase 2: spook skipped (the cat came too close), the cat is the chaser']);
+  c.win.chaseOrder(o('react'));
+  c.run(100);
+  assert.ok(c.logs().slice(n).includes('flock0 add Add_Look_Down') || c.logs().slice(n).includes('bird add Add_Look_Down'));
+  // the stage ends it: dropped, done, and her own life goes on
+  c.win.chaseOrder(o('end'));
+  assert.deepEqual(posts(c, 'chase').map((p) => p[2]), ['ready', 'done']);
+  assert.ok(c.logs().includes('chase 2: dropped (end)'));
+});
+
+test('her props layer: a lying note in her wing colour and rising notes in hers while she sings', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  const layer = { style: {}, innerHTML: '' };
+  const shown = [];
+  c.win.document.createElementNS = (ns, tag) => { assert.equal(tag, 'svg'); return layer; };
+  const grab = () => shown.push(layer.innerHTML);
+  c.win.catMouse(300, 600);
+  c.win.catCommand('bird gift note');
+  for (let i = 0; i < 400; i++) { c.run(100); grab(); }
+  assert.deepEqual([layer.style.position, layer.style.pointerEvents, layer.style.overflow], ['fixed', 'none', 'visible']);
+  assert.ok(shown.some((s) => s.includes('fill="#2456b4"')), 'the note in the bluebird wing colour');
+  const lying = c.E.fun.state.lying;
+  assert.ok(layer.innerHTML.includes(`translate(${lying.x.toFixed(1)} ${(800 - lying.y - 1.5).toFixed(1)}) rotate(${-6 * lying.face}) scale(0.9)`), layer.innerHTML);
+  c.win.catWindows([]);
+  c.run(30000);
+  shown.length = 0;
+  c.win.catCommand('bird song');
+  for (let i = 0; i < 200; i++) { c.run(100); grab(); }
+  const notes = shown.map((s) => (s.match(/<ellipse/g) || []).length);
+  assert.ok(Math.max(...notes) >= 4, `notes rise while she sings: ${Math.max(...notes)} heads at most`);
+  assert.ok(shown.some((s) => s.includes('fill="#0c2257"') && s.includes('fill="#5aa6ff"')), 'each note in her edge and fill colours');
+  c.run(5000);
+  assert.equal(c.E.fun.state.notes.length, 0, 'the notes are gone once the song is over');
+});
