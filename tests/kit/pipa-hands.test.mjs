@@ -366,3 +366,34 @@ test('her props layer: a lying note in her wing colour and rising notes in hers 
   c.run(5000);
   assert.equal(c.E.fun.state.notes.length, 0, 'the notes are gone once the song is over');
 });
+
+test('steals: the ball goes back beside Jolter on his surface; the card waits for Corvan and fails when he does not come', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.peers = [{ name: 'hero-jolter', rect: [100, 160, 40, 160] }];
+  const o = (op, id, peer, object) => ({ id, role: 'runner', peer, op, at: 0, object });
+  c.win.chaseOrder(o('invite', 1, 'hero-jolter', 'jolter-ball'));
+  c.run(6000);
+  c.win.chaseOrder(o('leave', 1, 'hero-jolter', 'jolter-ball'));
+  c.run(30000);
+  assert.deepEqual(posts(c, 'chase').map((p) => p[2]), ['ready', 'took', 'zap', 'gone', 'gave']);
+  assert.ok(c.logs().some((l) => /landed on the floor at 230,/.test(l)), 'his half width + 70 from his middle, on her side');
+  assert.equal(c.E.chaseObject(), null, 'handed over');
+  c.win.chaseOrder(o('end', 1, 'hero-jolter', 'jolter-ball'));
+  assert.equal(posts(c, 'chase').at(-1)[2], 'done');
+  c.run(30000);
+  // Corvan on the floor who never comes to her surface
+  c.peers = [{ name: 'hero-corvan', rect: [100, 160, 40, 180] }];
+  const n = posts(c, 'chase').length;
+  c.win.chaseOrder(o('invite', 2, 'hero-corvan', 'corvan-card'));
+  c.run(6000);
+  c.win.chaseOrder(o('leave', 2, 'hero-corvan', 'corvan-card'));
+  c.run(8000);
+  // he stands away on a window she did not land on: he does not come
+  c.peers = [{ name: 'hero-corvan', rect: [400, 460, 400, 540] }];
+  c.run(40000);
+  const states = posts(c, 'chase').slice(n).map((p) => p[2]);
+  assert.equal(states[0], 'ready');
+  assert.ok(states.includes('took'));
+  assert.equal(states.at(-1), 'failed', states.join());
+  assert.ok(c.logs().includes('chase 2: dropped (he did not come), failed'), c.logs().filter((l) => l.startsWith('chase 2')).join(' | '));
+});

@@ -436,8 +436,6 @@ export function makeFun(E) {
       S.onPointer = false;
       fade('put away');
     },
-    // A gift in her beak when a hand takes her is set down where she lands.
-    handGift: () => {},
     state: S,
   };
 }

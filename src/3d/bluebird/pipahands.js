@@ -135,7 +135,6 @@ export function installHands(E) {
     const T = E.handSpot();
     log(`${tag()}: flies from the hand to ${T.support.kind === 'branch' ? 'the branch' : `window ${T.support.id}`} at ${f0(T.x)}`);
     E.run((function* fromHand() {
-      if (E.fun) E.fun.handGift();
       if (T.support.kind === 'branch') { yield* E.goHome('put down by hand'); return; }
       if (!b.visible) {
         b.visits += 1;

@@ -113,7 +113,6 @@ function showProp(E, id) {
 export function installLinks(E) {
   const { log } = E;
   const b = E.hero;
-  const tag = () => E.tag();
   const label = () => (b.task && b.task.label) || '';
   const S = { plan: OFF_PLAN, pause: NO_PAUSE, seatT: -Infinity, lastFlick: null, said: new Set() };
   E.chillS = S;
