@@ -99,6 +99,13 @@ test('the menu\'s asks and her words answered by what she is doing, with their t
   assert.deepEqual(floor.slice(0, 1), ['bird: asked to go to the floor at 300']);
   c.run(6000);
   assert.deepEqual([c.b.support.kind, Math.round(c.b.pos.x)], ['floor', 300]);
+  // an ask during a take-off waits for the flight, then goes
+  say('bird win', 100);
+  assert.equal(c.b.mode, 'takeoff');
+  assert.deepEqual(say('bird floor 500', 50), []);
+  c.run(1000);
+  assert.ok(c.logs().includes('bird: asked to go to the floor at 500'), since(c, 0).slice(-6).join(' | '));
+  c.run(8000);
   assert.ok(say('bird spook', 50).some((l) => /^bird spook visit 1: asked from the menu/.test(l)));
 });
 
@@ -143,6 +150,9 @@ test('TimeOut on her branch: she sits with small flicks, never the same twice, r
   assert.ok(c.logs().includes('chill: paused for Pipa by menu word win (90 s)'));
   c.run(8000);
   assert.equal(c.b.support.kind, 'win', 'the visit went ahead');
+  c.win.catCommand('bird sit');
+  c.run(50);
+  assert.equal(c.logs().filter((l) => l === 'chill: pause ended for Pipa (seat asked)').length, 1);
 });
 
 test('TimeOut on a window: she flies to the seat and sits; a window that is gone leaves her be; off she rises and flies home', async () => {
