@@ -407,3 +407,17 @@ test('steals: the ball goes back beside Jolter on his surface; the card waits fo
   assert.equal(states.at(-1), 'failed', states.join());
   assert.ok(c.logs().includes('chase 2: dropped (he did not come), failed'), c.logs().filter((l) => l.startsWith('chase 2')).join(' | '));
 });
+
+test('a guest ask that comes with the stage\'s peers grows her branch, though the page kit keeps only the boxes', async () => {
+  const c = await startPage(character, { seed: 5, canvas2d: true, apart: true });
+  c.win.catWindows([]);
+  c.win.catScreen(SCR);
+  c.win.catIdle(10);
+  c.run(8000);
+  const before = posts(c, 'branch').length;
+  const peers = (want) => [{ name: 'hero-jolter', rect: [300, 340, 40, 160], guest: want ? { want } : null }];
+  for (let i = 0; i < 20; i++) { c.win.apartPeers(peers(1)); c.run(100); }
+  assert.deepEqual(posts(c, 'branch').slice(before).map((p) => [p.key, p.growing]), [['1000x800x40x25#1+g80', 0], ['1000x800x40x25#1+g80', 1]]);
+  for (let i = 0; i < 50; i++) { c.win.apartPeers(peers(0)); c.run(100); }
+  assert.equal(posts(c, 'branch').at(-1).key, '1000x800x40x25#1', 'back once nobody asks');
+});

@@ -76,6 +76,20 @@ function birdBodyAll(E) {
     b.click = null;
   };
   win.addEventListener('pagehide', () => E.putAway('the page went'));
+  // The page kit keeps only the peers' boxes: the guest asks that come with
+  // them (who wants room on her branch) are noted first, by name.
+  E.guestAsks = new Map();
+  const inner = win.apartPeers;
+  if (typeof inner === 'function') {
+    win.apartPeers = (list) => {
+      E.guestAsks = new Map();
+      for (const p of Array.isArray(list) ? list : []) {
+        const w = p && p.guest && p.guest.want;
+        if (typeof p.name === 'string' && fin(w) && w > 0) E.guestAsks.set(p.name, w);
+      }
+      return inner(list);
+    };
+  }
   E.handlers = {
     screen(s) {
       b.scr = mergeScreen(b.scr, s);
