@@ -421,3 +421,17 @@ test('a guest ask that comes with the stage\'s peers grows her branch, though th
   for (let i = 0; i < 50; i++) { c.win.apartPeers(peers(0)); c.run(100); }
   assert.equal(posts(c, 'branch').at(-1).key, '1000x800x40x25#1', 'back once nobody asks');
 });
+
+test('held for Jolter\'s chase, the cat coming close startles her: the chase fails and her flight goes on', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.peers = [{ name: 'hero-jolter', rect: [100, 160, 40, 160] }];
+  c.win.chaseOrder({ id: 5, role: 'runner', peer: 'hero-jolter', op: 'invite', at: 0 });
+  c.run(6000);
+  assert.equal(posts(c, 'chase').at(-1)[2], 'ready');
+  const x = c.b.pos.x;
+  c.peers = [...c.peers, { name: 'cat-toffee', rect: [x + 20, x + 100, 400, 470] }];
+  c.run(300);
+  assert.equal(posts(c, 'chase').at(-1)[2], 'failed');
+  assert.ok(c.logs().includes('chase 5: dropped (spooked), failed'));
+  assert.equal(c.b.task.label, 'flee', 'still fleeing');
+});

@@ -187,6 +187,7 @@ export function installLinks(E) {
         return;
       }
       S.seatT = b.clock;
+      log('chill: the branch is the seat');
       E.run((function* back() { yield* E.goHome('chill: the branch is the seat'); })(), 'home');
       return;
     }
@@ -233,14 +234,15 @@ export function installLinks(E) {
     if (b.support.kind === 'branch' && onGround()) { E.run(E.life()); return; }
     E.run((function* after() { if (onGround()) yield* E.stay(E.rnd(8, 18)); yield* E.goHome('the chase is over'); })(), 'home');
   }
-  function drop(why, failed) {
+  // own: her own flight is on (a startle), and it goes on.
+  function drop(why, failed, own = false) {
     const id = C.id;
     C.phase = 'none';
     C.shown = null;
     C.fleeing = false;
     log(`chase ${id}: dropped (${why})${failed ? ', failed' : ''}`);
     E.reports.chase(id, failed ? 'failed' : 'done');
-    life();
+    if (!own) life();
   }
   E.dropChase = (why) => { if (C.phase !== 'none') drop(why, false); };
   E.chaseObject = () => C.shown;
@@ -406,7 +408,7 @@ export function installLinks(E) {
       return;
     }
     if (C.phase === 'held' || C.phase === 'leave-wait') {
-      if (!onGround() || C.fleeing || startled()) { drop('spooked', true); return; }
+      if (!onGround() || C.fleeing || startled()) { drop('spooked', true, true); return; }
     }
     if (C.phase === 'leave-wait' && b.clock >= C.leaveAt && !C.startling && isFree()) {
       const r = foe();
