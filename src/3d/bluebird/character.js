@@ -1,6 +1,8 @@
 // Pipa, the bird: her page's settings and the traits she picks on the
 // engine. Her body and colours are bird.js, her canvas birdview.js, her life
-// birdlife.js, her branch birdbranch.js. Her words come with "bird " in front.
+// birdlife.js, her branch birdbranch.js, presses and words pipahands.js,
+// TimeOut and chases pipalinks.js, her outings pipafun.js. Her words come
+// with "bird " in front.
 import { defineCharacter } from '../kit/character.js';
 import { mergeScreen, fin } from '../kit/rules.js';
 import { birdState, birdBody, isLoop } from './bird.js';
