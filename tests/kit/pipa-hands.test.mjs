@@ -5,6 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { character } from '../../src/3d/bluebird/character.js';
 import { startPage } from './page-harness.mjs';
+import { loadPage, plain } from '../pages/load.mjs';
 
 const SCR = { w: 1000, h: 800, floor: 40, menu: 25, left: 0, right: 1000 };
 const win = (id, x0, x1, top, bottom = 100) => ({ id, x0, x1, top, bottom, app: '' });
@@ -434,4 +435,28 @@ test('held for Jolter\'s chase, the cat coming close startles her: the chase fai
   assert.equal(posts(c, 'chase').at(-1)[2], 'failed');
   assert.ok(c.logs().includes('chase 5: dropped (spooked), failed'));
   assert.equal(c.b.task.label, 'flee', 'still fleeing');
+});
+
+test('what she posts for TimeOut and chases reads back the same through the stage\'s own checks', async () => {
+  const { BrambleChill, BrambleChase } = loadPage(['settings3d.js', 'stage-chill.js', 'stage-chase.js']);
+  const c = await pipa({ wins: [win(7, 200, 700, 400), win(8, 100, 500, 250)] });
+  c.win.chillPlan({ on: true, mode: 'win', win: 7, x: 300, need: 0 });
+  c.run(20000);
+  c.win.chillPlan({ on: true, mode: 'branch', win: null, x: 0, need: 300 });
+  c.run(30000);
+  c.win.chillPlan({ on: false });
+  c.run(5000);
+  c.peers = [{ name: 'hero-jolter', rect: [100, 160, 40, 160] }];
+  const o = (op, id) => ({ id, role: 'runner', peer: 'hero-jolter', op, at: 0, object: 'jolter-ball' });
+  c.win.chaseOrder(o('invite', 1));
+  c.run(6000);
+  c.win.chaseOrder(o('leave', 1));
+  c.run(30000);
+  c.win.chaseOrder(o('end', 1));
+  const chill = posts(c, 'chill');
+  assert.ok(chill.length >= 4 && chill.some((r) => r.at) && chill.some((r) => r.full) && chill.some((r) => r.home));
+  for (const r of chill) assert.deepEqual(plain(BrambleChill.sanitizeReport(r)), { ...r, stuck: false }, JSON.stringify(r));
+  const chase = posts(c, 'chase');
+  assert.ok(chase.length >= 5);
+  for (const r of chase) assert.deepEqual(plain(BrambleChase.sanitizeReport(r)), r, JSON.stringify(r));
 });
