@@ -46,12 +46,7 @@ export function makeDeck(cards, rnd) {
   };
   D.draw = (ok = () => true) => {
     if (!D.pile.length) D.pile = shuffle();
-    let i = D.pile.findIndex((c) => (cards.length < 2 || c !== D.last) && ok(c));
-    if (i < 0 && D.pile.every((c) => c === D.last)) {
-      // only the last card left: a fresh shuffle behind it gives the others a turn
-      D.pile = D.pile.concat(shuffle());
-      i = D.pile.findIndex((c) => (cards.length < 2 || c !== D.last) && ok(c));
-    }
+    const i = D.pile.findIndex((c) => (cards.length < 2 || c !== D.last) && ok(c));
     if (i < 0) return null;
     const [c] = D.pile.splice(i, 1);
     D.last = c;
