@@ -55,7 +55,10 @@ read -r X Y <<<"$(find_her branch-2)" || fail "Pipa not found on her branch agai
 xdotool mousemove "$X" "$Y"; sleep 0.3; xdotool mousedown 1
 seen "bluebird: .* picked up (held)" 3 || { xdotool mouseup 1; fail "a held press at $X,$Y did not pick her up"; }
 echo "PASS held 0.3 s at $X,$Y she is picked up"
-for i in $(seq 1 20); do xdotool mousemove $((X - (X - 700) * i / 20)) $((Y + (540 - Y) * i / 20)); sleep 0.15; [ "$i" = 10 ] && shot carried-half; done
+# Across up high first, where nobody stands, then down over the xterm: a
+# press that crosses another companion's box on its way can lose her there.
+for i in $(seq 1 16); do xdotool mousemove $((X - (X - 700) * i / 16)) "$Y"; sleep 0.15; [ "$i" = 8 ] && shot carried-half; done
+for i in $(seq 1 6); do xdotool mousemove 700 $((Y + (540 - Y) * i / 6)); sleep 0.15; done
 sleep 0.5
 shot carried
 P=$(where carried blue 560 400 860 590) || true
