@@ -45,7 +45,7 @@ test('her start: ready once, her listeners, the branch posted twice 1.4 s apart,
   const c = await pipa();
   assert.deepEqual(posts(c, 'ready'), [['ready', 1]]);
   const names = R.kinds.bird.listeners;
-  assert.deepEqual(c.defined.sort(), [names.screen, names.windows, names.pointer, names.idle, names.command, names.letGo, names.putAway].sort());
+  assert.deepEqual(c.defined.sort(), [names.screen, names.windows, names.pointer, names.idle, names.command, names.letGo, names.putAway, names.chill, names.chase].sort());
   assert.ok(c.logs().some((l) => /^bird: model \d+ clips, scale \d+\.\d, hop 0\.\d\d-0\.\d\d s at \d+\.\d pt\/s, lift 0\.\d\d s, touch 0\.\d\d s, pin \d+\.\d pt$/.test(l)), c.logs().join(' | '));
   assert.ok(c.logs().includes('bird: colour bluebird'));
   assert.ok(c.logs().includes('flock: branch on the right edge, perch 704-930 at 525 pt, 1 bird(s)'));
@@ -128,7 +128,7 @@ test('her colour words: a colouring is worn and stored only once the model wears
   c.win.catCommand('bird colour pink');
   c.win.catCommand('bird colour ../crow');
   await settle();
-  assert.deepEqual(since(c, n), ['command bird colour crow', 'bird: colour crow', 'command bird colour pink', 'bird: no colour pink', 'command bird colour ../crow', 'bird: no colour ../crow']);
+  assert.deepEqual(since(c, n), ['command bird colour crow', 'bird: colour crow', 'command bird colour pink', 'command? bird colour pink', 'command bird colour ../crow', 'command? bird colour ../crow']);
   assert.equal(s.m.get('pipaColour'), 'crow');
   assert.equal(c.b.colour, 'crow');
   assert.deepEqual(beaks(), ['Heavy']);
@@ -296,7 +296,7 @@ test('the quiet words: out she stays home and holds her words but state, colour 
     ['bird quiet out left', ['quiet: gone (home on her branch)'], ['gone', 'left']],
     ['bird win', ['quiet: win held']],
     ['bird floor 300', ['quiet: floor held']],
-    ['bird leave', ['bird: already on her branch']],
+    ['bird leave', ['bird: already on the branch, leave ignored']],
     ['bird quiet sideways up', ['quiet: say out or in, then left or right']],
     ['bird quiet in right', ['quiet: back (home on her branch)'], ['back', 'right']],
     ['bird nonsense', ['command? bird nonsense']],

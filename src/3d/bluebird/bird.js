@@ -160,6 +160,7 @@ export function birdBody(E) {
     if (!s) return b.scr.floor;
     if (s.kind === 'branch') return E.branch ? E.branch.y(x) : b.scr.floor;
     if (s.kind === 'win') { const w = b.wins.find((v) => v.id === s.id); return w ? w.top : s.top; }
+    if (s.kind === 'pointer' && E.fun) return E.fun.tipY();
     return b.scr.floor;
   };
   E.ceil = () => b.scr.h - b.scr.menu - 95;

@@ -43,7 +43,9 @@ export function installBranch(E) {
   E.branch = null;
   const now = () => win.performance.now();
   const peers = () => (E.apart && E.apart.live ? E.apart.live() : []);
-  const guestWant = () => Math.max(0, ...peers().map((p) => (p.guest && Number.isFinite(p.guest.want) ? p.guest.want : 0)));
+  // the asks of the peers the kit still holds (its list goes stale by itself)
+  const asked = () => (E.guestAsks ? peers().map((p) => E.guestAsks.get(p.name) || 0) : []);
+  const guestWant = () => Math.max(0, ...asked(), ...peers().map((p) => (p.guest && Number.isFinite(p.guest.want) ? p.guest.want : 0)));
   const bandTaken = () => !!E.branch && peers().some((p) => Array.isArray(p.rect) && onBand(E.branch, p.rect));
 
   function share(growing, grown) {

@@ -8,7 +8,7 @@ import { approachSide, qAt, qD, smooth } from './flock.js';
 
 export const V_FLY = 300;
 const f0 = (v) => Math.round(v).toString();
-export const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : `window ${s.id}`);
+export const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : s.kind === 'pointer' ? 'the pointer' : `window ${s.id}`);
 export { smooth };
 
 // The lift a flight takes at x, height y over the obstacles (boxes widened by
@@ -120,7 +120,8 @@ export function installFlight(E) {
       const A = home ? { x: T.x - dir * 18, y: T.y + 100 + m().pin0 } : { x: T.x - dir * 115, y: T.y + 56 };
       const H = { x: T.x - dir * (home ? 8 : 16), y: T.y + 12 };
       const Q = { x: (b.pos.x + A.x) / 2, y: Math.min(Math.max(b.pos.y, A.y) + 80, b.scr.h - b.scr.menu - 30) };
-      const cut = () => tries < 4 && (catAt(T) || spotGone(T));
+      // A moving target (the pointer) says when it has gone from its spot.
+      const cut = () => tries < 4 && (catAt(T) || spotGone(T) || (!!T.reaim && T.reaim()));
       const ok = yield* E.curve({ x: b.pos.x, y: b.pos.y }, Q, A, cut);
       const bad = !ok || (!home && spotGone(T));
       if (!bad) {
@@ -172,7 +173,7 @@ export function installFlight(E) {
         continue;
       }
       if (tries >= 8) yield* E.wait(1);
-      const why = catAt(T) ? 'the cat is at the landing spot' : 'the window is gone';
+      const why = catAt(T) ? 'the cat is at the landing spot' : T.reaim ? 'the pointer moved' : 'the window is gone';
       T = T.support.kind === 'branch' || !pick ? homeSpot() : pick(T) || homeSpot();
       log(`${tag()}: ${why}, lands at ${f0(T.x)} instead`);
     }

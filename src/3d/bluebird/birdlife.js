@@ -232,6 +232,7 @@ export function installLife(E) {
       yield* E.goHome(b.visitWhy);
     } else endVisit('no safe spot');
   };
+  E.endVisit = (why) => endVisit(why);
   function endVisit(why) {
     if (!b.visible) return;
     const back = E.rnd(120, 300) * (b.away.away ? 0.5 : 1) * (why.startsWith('spook') ? 0.5 : 1);
@@ -339,7 +340,7 @@ export function installLife(E) {
     const ahead = gap - 0.5 * closing;
     if (b.visible && gap < b.nearCat) b.nearCat = gap;
     const atHome = b.mode === 'ground' && b.support.kind === 'branch';
-    if (b.mode === 'ground' && !atHome && ahead < NEAR) b.spook = 'the cat came too close';
+    if (b.mode === 'ground' && !atHome && ahead < NEAR && !(E.keepCalm && E.keepCalm('the cat came too close'))) b.spook = 'the cat came too close';
     if (b.spook && b.mode === 'ground') { const why = b.spook; b.spook = null; if (b.visible || !atHome) E.run(E.flee(why), 'flee'); return; }
     b.spook = null;
     if (!atHome) return;
@@ -349,7 +350,7 @@ export function installLife(E) {
     const hd = hero ? Math.max(0, hero.rect[0] - b.click[1], b.click[0] - hero.rect[1], hero.rect[2] - b.click[3], b.click[2] - hero.rect[3]) : Infinity;
     if (hd > 140) b.shuffled = false;
     if (hero && hd < 100 && !b.shuffled && label === 'life') { b.shuffled = true; E.run(shuffle((hero.rect[0] + hero.rect[1]) / 2), 'shuffle'); return; }
-    if (b.clock >= b.nextVisit && !b.quiet && !typing() && label === 'life') { b.nextVisit = Infinity; E.run(E.visit(null), 'visit'); }
+    if (b.clock >= b.nextVisit && !b.quiet && !typing() && label === 'life') { b.nextVisit = Infinity; const g = E.dueVisit ? E.dueVisit() : E.visit(null); E.run(g, g.label || 'visit'); }
   });
   // A window list: the stretches, and the window she stands on.
   E.onWindows = (list) => {

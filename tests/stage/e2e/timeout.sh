@@ -70,6 +70,10 @@ sleep 5
 shot timeout-held
 held=$(on_top timeout-held) || fail "they did not stay on their seats (see timeout-held.png)"
 echo "PASS still there 5 s later: $held"
+# Pipa takes her seat too: a window top by her own flight, or her branch.
+pipa=$(grep -ao "bluebird: .* bird: chill, \(flying to window [0-9]* at [0-9]*\|sitting on the branch\)" "$LOG" | tail -1) || true
+[ -n "$pipa" ] || fail "Pipa took no TimeOut seat"
+echo "PASS Pipa's seat: ${pipa##*bird: }"
 
 # Toffee takes her seat there too, by her own moves only: her report puts her
 # on the xterm and her coat sits on its top.
