@@ -11,8 +11,10 @@ export function installCanvas(E, given) {
   // The web view may composite a canvas again between two timer frames; a
   // kept buffer shows the last frame then instead of a cleared one.
   // The shell tells the renderer's real name; the page's own look sees a masked one.
-  const gl = given ? null : rendererPolicy(win.__glRenderer || glRendererName(doc));
+  const gl = given && !win.__glRenderer ? null : rendererPolicy(win.__glRenderer || glRendererName(doc));
   if (gl) E.log(`renderer: ${gl.name || 'unknown'}, antialias ${gl.antialias ? 'on' : 'off'}`);
+  // What a page may spare a software renderer (an unknown one counts as a card).
+  E.gl = gl || rendererPolicy('');
   const renderer = given || new THREE.WebGLRenderer({ alpha: true, antialias: gl.antialias, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
   renderer.setPixelRatio(win.devicePixelRatio || 1);
   renderer.outputColorSpace = THREE.SRGBColorSpace;
