@@ -270,3 +270,30 @@ test('on a software renderer she wears no shells and samples her coat plainly; a
     assert.equal(c.logs().some((l) => l.startsWith('fur: no shells on the software renderer')), rim === 0, String(name));
   }
 });
+
+test('a calm pose is drawn again about once a second; her tail is watched, and with her bowl out the shared slow rate holds', async () => {
+  const c = await toffee();
+  const { E } = c;
+  E.run((function* still() { for (;;) yield; })());
+  c.run(1000);
+  // her pose held as it is: nothing moves
+  E.mixer.timeScale = 0;
+  c.run(500);
+  const drawsIn = (ms) => { const d = E.perf.draws; c.run(ms); return E.perf.draws - d; };
+  const calm = drawsIn(6000);
+  assert.ok(calm >= 5 && calm <= 7, `${calm} calm frames drawn in 6 s`);
+  // only her tail swings, a tenth of a radian each way: every frame shows it
+  let k = 0;
+  const swing = () => { k += 1; E.bones.tail_01.rotation.z += k % 2 ? 0.1 : -0.1; };
+  E.frameHooks.push(swing);
+  assert.ok(drawsIn(2000) >= 55, 'a swinging tail drawn every frame');
+  E.frameHooks.splice(E.frameHooks.indexOf(swing), 1);
+  c.run(300);
+  // the bowl's crumbs and drips move on their own
+  const bowl = E.bowlBoxes;
+  E.bowlBoxes = () => [[500, 560, 48, 80]];
+  c.run(300);
+  const withBowl = drawsIn(6000);
+  E.bowlBoxes = bowl;
+  assert.ok(withBowl >= 28, `${withBowl} frames drawn in 6 s with the bowl out`);
+});

@@ -441,6 +441,8 @@ export function catCoat(E) {
       if (!file) { log(`coat: no skin ${id}`); return; }
       load(file).then((t) => {
         wear(fit(t, true));
+        // a calm pose is drawn seldom: the new coat shows at once
+        if (E.draw) E.draw();
         C.id = id;
         write('coat', id);
         log(`coat: ${file}`);

@@ -104,7 +104,11 @@ export function installCanvas(E, given) {
       return;
     }
     drewNone = false;
-    if (pacer.next(now, { pts: hero.bodyPts, held: hero.mode === 'drag', view: [...view, hero.scr.h] })) E.draw();
+    // A character may watch more of its body than its box's points, and then
+    // draw a calm pose less often (cfg.pacePoints, cfg.drawSlowMs).
+    const pts = cfg.pacePoints ? cfg.pacePoints(E) : hero.bodyPts;
+    const slowMs = cfg.drawSlowMs ? cfg.drawSlowMs(E) : undefined;
+    if (pacer.next(now, { pts, held: hero.mode === 'drag', view: [...view, hero.scr.h], slowMs })) E.draw();
   };
   let drawAsked = false;
   E.draw = () => {
