@@ -297,3 +297,32 @@ test('a calm pose is drawn again about once a second; her tail is watched, and w
   E.bowlBoxes = bowl;
   assert.ok(withBowl >= 28, `${withBowl} frames drawn in 6 s with the bowl out`);
 });
+
+test('her narrow canvas holds all she draws: tail tip, ears and every whisker inside it whenever a picture is drawn', async () => {
+  const c = await startPage(character, { seed: 5, storage: memoryStorage(), deps: { TextureLoader: loaderFor() }, renderer: { ...renderer } });
+  c.win.catScreen(SCREEN);
+  c.win.catIdle(0);
+  c.run(200);
+  const E = c.api.engine;
+  const { whisk } = E.coat.state;
+  const render = E.renderer.render;
+  const v = new THREE.Vector3();
+  let worst = Infinity, draws = 0, where = '';
+  E.renderer.render = (scene, cam) => {
+    render(scene, cam);
+    draws += 1;
+    const pts = ['tail_05', 'ear_1L', 'ear_1R', 'head'].map((n) => [n, E.wp(n)]);
+    const a = whisk.line.geometry.attributes.position;
+    for (let i = 0; i < a.count; i++) pts.push([`whisker point ${i}`, v.fromBufferAttribute(a, i).applyMatrix4(whisk.line.matrixWorld).clone()]);
+    for (const [n, p] of pts) {
+      const m = Math.min(p.x - cam.left, cam.right - p.x, p.y - cam.bottom, cam.top - p.y);
+      if (m < worst) { worst = m; where = `${n} in ${c.hero.clip}`; }
+    }
+  };
+  // her life, a walk across, a turn back and a crouch
+  c.run(15000);
+  E.run((function* walk() { yield* E.walkTo(1500); yield* E.walkTo(300); yield* E.crouchIn(); yield* E.wait(2); })());
+  c.run(20000);
+  assert.ok(draws > 100, `${draws} pictures`);
+  assert.ok(worst >= 0, `${where} ${(-worst).toFixed(1)} pt outside her canvas`);
+});

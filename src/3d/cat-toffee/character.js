@@ -56,6 +56,9 @@ export const character = defineCharacter({
     return ps;
   },
   drawSlowMs: (E) => (E.bowlBoxes && E.bowlBoxes().length ? undefined : 1000),
+  // Her canvas: the margin around her draw box, whose paddings already hold
+  // her tail, ears and whiskers; each picture costs the stage by its area.
+  canvasPx: 40,
   // She starts 2.5 s after ready without a screen, at once when one came first.
   startDelay: 2.5,
   afterReady: (api) => { if (api.hero.screenSeen) api.engine.begin(); },

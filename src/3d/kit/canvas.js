@@ -73,7 +73,8 @@ export function installCanvas(E, given) {
     bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
     if (!inside(draw, view) || bigFor > 45) {
       bigFor = 0;
-      view = canvasView(draw, hero.scr);
+      // cfg.canvasPx: a smaller margin for a body whose reach is all in its draw box
+      view = canvasView(draw, hero.scr, cfg.canvasPx);
     }
   };
   // The canvas takes a new view only when it is drawn: a resize clears it.
