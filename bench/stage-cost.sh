@@ -30,8 +30,14 @@ xserver=${pids[0]}
 xterm -geometry 80x20+500+650 >/dev/null 2>&1 & pids+=($!)
 
 tree() { echo "$1"; for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$c"; done; }
-# CPU time of a process tree in microseconds, from the scheduler's own count.
-cpu_us() { for p in $(tree "$1"); do cat /proc/"$p"/task/*/schedstat 2>/dev/null; done | awk '{ s += $1 } END { printf "%d", s / 1000 }'; }
+# CPU time of a process tree in microseconds: each live process's own, and
+# the reaped children's its parent was given, so a web process that ends
+# within a window still counts.
+tck=$(getconf CLK_TCK)
+cpu_us() {
+  for p in $(tree "$1"); do sed 's/.*) //' /proc/"$p"/stat 2>/dev/null; done |
+    awk -v t="$tck" '{ s += $12 + $13 + $14 + $15 } END { printf "%d", s * 1000000 / t }'
+}
 pss_mib() { for p in $(tree "$1"); do awk '/^Pss:/ { print $2 }' /proc/"$p"/smaps_rollup 2>/dev/null; done | awk '{ s += $1 } END { printf "%.0f", s / 1024 }'; }
 
 printf '%-26s %9s %9s %12s %10s\n' "over ${seconds} s" cpu_% pss_MiB shown_fps xserver_%
