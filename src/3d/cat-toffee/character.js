@@ -15,6 +15,8 @@ import { catCoat } from './fur.js';
 import { catLook } from './look.js';
 import { catPlays, plays } from './plays.js';
 
+const PACE_BONES = ['tail_05', 'ear_1L', 'ear_1R'];
+
 export const character = defineCharacter({
   id: 'cat-toffee',
   kind: 'cat',
@@ -47,6 +49,20 @@ export const character = defineCharacter({
   },
   // Her bowl shows in her canvas.
   drawBoxes: (E) => (E.bowlBoxes ? E.bowlBoxes() : []),
+  // She sits and lies still for long spells. Her tail tip and ears are
+  // watched beside her box's points, so a pose that shows no change is drawn
+  // again only once a second; while her bowl is out its crumbs and drips
+  // move on their own, and the shared slow rate holds.
+  pacePoints: (E) => {
+    if (!E.hero.bodyPts) return null;
+    const ps = E.hero.bodyPts.slice();
+    for (const n of PACE_BONES) { const p = E.wp(n); if (p) ps.push(p); }
+    return ps;
+  },
+  drawSlowMs: (E) => (E.bowlBoxes && E.bowlBoxes().length ? undefined : 1000),
+  // Her canvas: the margin around her draw box, whose paddings already hold
+  // her tail, ears and whiskers; each picture costs the stage by its area.
+  canvasPx: 40,
   // She starts 2.5 s after ready without a screen, at once when one came first.
   startDelay: 2.5,
   afterReady: (api) => { if (api.hero.screenSeen) api.engine.begin(); },
