@@ -73,9 +73,11 @@ wait_started() { # pattern count
 # Jolter, Pipa, Toffee, Corvan); the last item of each puts away or brings back.
 toggle() {
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-  sleep 0.7
-  xdotool key "$@" Right Up Return
-  sleep 0.5
+  sleep 1
+  xdotool key "$@" Right
+  sleep 0.4
+  xdotool key Up Return
+  sleep 1
 }
 jolter_keys=(Down Down Down)
 pipa_keys=(Down Down Down Down)
@@ -84,9 +86,9 @@ corvan_keys=(Up Up)
 # Its first item hides the stage (the web process ends with it) or shows it.
 hide_or_show() {
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-  sleep 0.7
+  sleep 1
   xdotool key Down Return
-  sleep 0.5
+  sleep 1
 }
 # Shows the stage and waits until a page in it has started.
 show_started() {
