@@ -83,12 +83,23 @@ jolter_keys=(Down Down Down)
 pipa_keys=(Down Down Down Down)
 toffee_keys=(Down Down Down Down Down)
 corvan_keys=(Up Up)
-# Its first item hides the stage (the web process ends with it) or shows it.
+# Its first item hides the stage (the web process ends with it) or shows
+# it; asked again when a click was lost to a menu that opened late.
+stage_shown() { xdotool search --name '^Bramble stage$' >/dev/null 2>&1; }
 hide_or_show() {
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-  sleep 1
-  xdotool key Down Return
-  sleep 1
+  local was=0 i
+  stage_shown && was=1
+  for _ in 1 2 3; do
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    sleep 1
+    xdotool key Down Return
+    for i in $(seq 20); do
+      sleep 0.5
+      if stage_shown; then [ $was = 0 ] && return 0; else [ $was = 1 ] && return 0; fi
+    done
+    xdotool key Escape
+  done
+  echo "  (the stage did not $([ $was = 1 ] && echo hide || echo show))" >&2
 }
 # Shows the stage and waits until a page in it has started.
 show_started() {
