@@ -15,8 +15,18 @@ pick() { # id view label next-view
   had=$(views "$1" "$4")
   p=$(place "$1" "$2" "$3") || true
   [ -n "$p" ] || fail "no \"$3\" in $1's $2 menu: $(grep -a "stage: menu $1 $2: " "$LOG" | tail -1)"
-  # shellcheck disable=SC2086
-  xdotool mousemove $p; sleep 0.3; xdotool click 1
+  # The capsule steps after its companion until the pointer is near it:
+  # follow its logged place until it holds still under the pointer.
+  local q
+  for _ in 1 2 3 4; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $p; sleep 0.4
+    q=$(place "$1" "$2" "$3") || true
+    [ -z "$q" ] || [ "$q" = "$p" ] && break
+    p=$q
+  done
+  # a press held long enough for the stage to see the button down
+  xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
   [ "$4" = none ] && return 0
   # The new view fades in once drawn.
   for _ in $(seq 20); do [ "$(views "$1" "$4")" -gt "$had" ] && { sleep 1.5; return 0; }; sleep 0.25; done
