@@ -108,8 +108,7 @@ function reportsOf(page) {
 test('ten minutes of Playtime with all four out: every post taken, every chase ends once, stolen things go home, the final pose is given', { timeout: 600000 }, async () => {
   const { st, ctx, pages, refused, orders, run, backHome } = await desk(7);
   run(8000);
-  const ready = CAST.filter((id) => st.logs().some((l) => l.startsWith(`stage: ${id}`)) || pages[id].posts.some((p) => p[0] === 'ready'));
-  assert.deepEqual(ready, CAST);
+  assert.equal(ctx.BrambleTogether.live.count(), 4, 'all four ready on the stage');
   const started = st.clock.t;
   assert.equal(ctx.BrambleTogether.live.toggle(st.clock.t), 'start');
   run(10 * 60000);
