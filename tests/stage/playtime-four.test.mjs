@@ -109,7 +109,6 @@ test('ten minutes of Playtime with all four out: every post taken, every chase e
   const { st, ctx, pages, refused, orders, run, backHome } = await desk(7);
   run(8000);
   assert.equal(ctx.BrambleTogether.live.count(), 4, 'all four ready on the stage');
-  const started = st.clock.t;
   assert.equal(ctx.BrambleTogether.live.toggle(st.clock.t), 'start');
   run(10 * 60000);
   const logs = st.logs();
@@ -121,7 +120,7 @@ test('ten minutes of Playtime with all four out: every post taken, every chase e
   assert.ok(logs.some((l) => l.startsWith('stage: playtime sequence ended after ')), tail());
   const pose = logs.find((l) => l.startsWith('stage: playtime final pose'));
   assert.equal(pose, `stage: playtime final pose ${J} sit, ${K} bow 5`, tail());
-  assert.ok(st.clock.t - started >= 120000);
+  for (const [id, word] of [[J, 'sit'], [K, 'bow 5']]) assert.ok(pages[id].logs().includes(`command ${word}`), `${id} heard its pose`);
 
   // Every chase the stage started closed exactly once, and each party
   // answered its end with one done or failed.
