@@ -65,9 +65,12 @@ playtime() { # asks for one from Jolter's pet menu; true once it began
   before=$(grep -ac "stage: playtime sequence begins" "$LOG" || true)
   ( menu menu && pick hero-jolter main More more && pick hero-jolter more "Play together" none ) 2>&1 | sed 's/^/  (asking for a Playtime: /; s/$/)/' >&2
   [ "${PIPESTATUS[0]}" = 0 ] || return 1
-  wait_log "stage: playtime sequence begins" 10 || return 1
-  [ "$(grep -ac "stage: playtime sequence begins" "$LOG" || true)" -gt "$before" ] || return 1
-  started=$((started + 1))
+  # The sequence begins on the stage's next tick.
+  for i in $(seq 20); do
+    [ "$(grep -ac "stage: playtime sequence begins" "$LOG" || true)" -gt "$before" ] && { started=$((started + 1)); return 0; }
+    jiggle "$i"; sleep 0.5
+  done
+  return 1
 }
 playtime || fail "Playtime did not begin from Jolter's pet menu"
 measure "$prog" "bramble, four out, in a Playtime"
