@@ -16,9 +16,8 @@ isolate "$@"
 bin=$(realpath "$1")
 seconds=${2:-100}
 minutes=${3:-20}
-xsnow=$(command -v xsnow || echo /usr/games/xsnow)
-xpenguins=$(command -v xpenguins || echo /usr/games/xpenguins)
-for p in "$xsnow" "$xpenguins"; do [ -x "$p" ] || { echo "$p is not installed" >&2; exit 1; }; done
+. "$BENCH/peers.sh"
+peers_found
 out=$(mktemp -d)
 HERE="$BENCH/../tests/stage/e2e"
 set -- "$bin" "$out" 97
@@ -109,12 +108,4 @@ grep -acE '^[a-z-]+: [0-9.]+ error' "$LOG" | sed 's/^/  error lines in the stage
 [ -z "${BENCH_LOG:-}" ] || cp "$LOG" "$BENCH_LOG"
 end_group "$prog"
 
-"$xsnow" >/dev/null 2>&1 & snow=$!
-pids+=($snow)
-sleep 3
-measure "$snow" "xsnow"
-kill "$snow"; wait "$snow" 2>/dev/null || true
-"$xpenguins" -q >/dev/null 2>&1 & peng=$!
-pids+=($peng)
-sleep 3
-measure "$peng" "xpenguins"
+measure_peers

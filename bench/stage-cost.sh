@@ -16,9 +16,8 @@ fi
 bin=$(realpath "$1")
 frames=$(realpath "$2")
 seconds=${3:-30}
-xsnow=$(command -v xsnow || echo /usr/games/xsnow)
-xpenguins=$(command -v xpenguins || echo /usr/games/xpenguins)
-for p in "$xsnow" "$xpenguins"; do [ -x "$p" ] || { echo "$p is not installed" >&2; exit 1; }; done
+. "$(dirname "$(realpath "$0")")/peers.sh"
+peers_found
 
 pids=()
 work=$(mktemp -d)
@@ -117,12 +116,4 @@ grep 'cat-toffee: [0-9.]* perf:' "$log" | tail -1 | sed 's/^/  her own timings: 
 grep -c 'frame added' "$log" | sed 's/^/  frames added in the stage log: /' || true
 kill "$prog"; wait "$prog" 2>/dev/null || true
 
-"$xsnow" >/dev/null 2>&1 & snow=$!
-pids+=($snow)
-sleep 3
-measure "$snow" "xsnow"
-kill "$snow"; wait "$snow" 2>/dev/null || true
-"$xpenguins" -q >/dev/null 2>&1 & peng=$!
-pids+=($peng)
-sleep 3
-measure "$peng" "xpenguins"
+measure_peers
