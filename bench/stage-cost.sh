@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # What the companions cost on a GPU-less desktop (Xvfb 1920x1080 + openbox +
-# xcompmgr, software GL): the whole program's process tree with Jolter and
-# Corvan out, each alone and both together (Toffee and Pipa out beside them),
-# then Toffee and Pipa, then Pipa alone, printed beside xsnow and
-# xpenguins measured on the same desktop in the same run. Each row: the
+# xcompmgr, software GL): the whole program's process tree with all four
+# companions out, the two heroes together, each companion truly alone (the
+# others put away from the tray), nobody out, and Toffee with Pipa, printed
+# beside xsnow and xpenguins measured on the same desktop in the same run. Each row: the
 # tree's share of one core, its PSS at the end, the pictures the window
 # actually showed per second and the X server's share over the same time.
 # Runs in a network namespace and a home of its own.
 # Usage: bench/stage-cost.sh <bramble binary> <bramble_bench_frames> [seconds, default 30]
+#   BENCH_ROWS="toffee pipa" measures only those rows (xsnow and xpenguins always).
 set -euo pipefail
 if [ -z "${BRAMBLE_BENCH_NETNS:-}" ]; then
   exec unshare -n env BRAMBLE_BENCH_NETNS=1 bash -c 'ip link set lo up; exec "$0" "$@"' "$(realpath "$0")" "$@"
@@ -15,9 +16,8 @@ fi
 bin=$(realpath "$1")
 frames=$(realpath "$2")
 seconds=${3:-30}
-xsnow=$(command -v xsnow || echo /usr/games/xsnow)
-xpenguins=$(command -v xpenguins || echo /usr/games/xpenguins)
-for p in "$xsnow" "$xpenguins"; do [ -x "$p" ] || { echo "$p is not installed" >&2; exit 1; }; done
+. "$(dirname "$(realpath "$0")")/peers.sh"
+peers_found
 
 pids=()
 work=$(mktemp -d)
@@ -29,8 +29,14 @@ xserver=${pids[0]}
 xterm -geometry 80x20+500+650 >/dev/null 2>&1 & pids+=($!)
 
 tree() { echo "$1"; for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$c"; done; }
-# CPU time of a process tree in microseconds, from the scheduler's own count.
-cpu_us() { for p in $(tree "$1"); do cat /proc/"$p"/task/*/schedstat 2>/dev/null; done | awk '{ s += $1 } END { printf "%d", s / 1000 }'; }
+# CPU time of a process tree in microseconds: each live process's own, and
+# the reaped children's its parent was given, so a web process that ends
+# within a window still counts.
+tck=$(getconf CLK_TCK)
+cpu_us() {
+  for p in $(tree "$1"); do sed 's/.*) //' /proc/"$p"/stat 2>/dev/null; done |
+    awk -v t="$tck" '{ s += $12 + $13 + $14 + $15 } END { printf "%d", s * 1000000 / t }'
+}
 pss_mib() { for p in $(tree "$1"); do awk '/^Pss:/ { print $2 }' /proc/"$p"/smaps_rollup 2>/dev/null; done | awk '{ s += $1 } END { printf "%.0f", s / 1024 }'; }
 
 printf '%-26s %9s %9s %12s %10s\n' "over ${seconds} s" cpu_% pss_MiB shown_fps xserver_%
@@ -52,15 +58,20 @@ start_beside_tray "$bin" "$work" || { echo "no tray icon" >&2; cat "$work/log" >
 prog=$app
 log="$work/data/com.bramble.app/logs/stage.log"
 stage=$(find_named '^Bramble stage$') || { echo "no stage window" >&2; exit 1; }
-# The tray menu's companion submenus by keys: Jolter is the third item from
-# the top, Corvan the last before the separator and "Quit Bramble".
-jolter_keys=(Down Down Down)
-corvan_keys=(Up Up)
-toggle() { # keys of the submenu: its last item puts away or brings back
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-  sleep 0.7
-  xdotool key "$@" Right Up Return
-  sleep 0.5
+# The tray menu's companion submenus by keys, in roster order under "Hide
+# Brambles" and "Open Bramble bar": Jolter, Pipa, Toffee, then Corvan, the
+# last before the separator and "Quit Bramble". Every companion is out at the
+# start.
+declare -A keys=([jolter]="Down Down Down" [pipa]="Down Down Down Down" [toffee]="Down Down Down Down Down" [corvan]="Up Up")
+toggle() { # a companion: its submenu's last item puts it away or brings it back
+  local k
+  for k in "$@"; do
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    sleep 0.7
+    # shellcheck disable=SC2086
+    xdotool key ${keys[$k]} Right Up Return
+    sleep 0.5
+  done
 }
 wait_started() {
   for _ in $(seq 60); do
@@ -70,35 +81,39 @@ wait_started() {
   done
   echo "  (not seen in the stage log: $1)" >&2
 }
-wait_started ': [0-9.]* started: screen' 2
+wait_started ': [0-9.]* started: screen' 4
 sleep 5
-measure "$prog" "bramble, both heroes" "$stage"
-toggle "${corvan_keys[@]}"
+# rows: all, heroes, jolter, corvan, none, pipa, toffee+pipa, toffee; a row
+# list in BENCH_ROWS measures only those (in this order all the same).
+want() { [ -z "${BENCH_ROWS:-}" ] || [[ " $BENCH_ROWS " == *" $1 "* ]]; }
+want all && measure "$prog" "bramble, all four out" "$stage"
+toggle toffee pipa
 sleep 3
-measure "$prog" "bramble, Jolter alone" "$stage"
-toggle "${corvan_keys[@]}"
-toggle "${jolter_keys[@]}"
+want heroes && measure "$prog" "bramble, both heroes" "$stage"
+toggle corvan
+sleep 3
+want jolter && measure "$prog" "bramble, Jolter alone" "$stage"
+toggle corvan jolter
 sleep 8
-measure "$prog" "bramble, Corvan alone" "$stage"
-# Corvan away too: Toffee and Pipa are the ones left out.
-toggle "${corvan_keys[@]}"
-sleep 8
-measure "$prog" "bramble, Toffee and Pipa" "$stage"
+want corvan && measure "$prog" "bramble, Corvan alone" "$stage"
+toggle corvan
+sleep 3
+# With nobody out the stage window is gone; a new one comes with Pipa.
+want none && measure "$prog" "bramble, nobody out"
 # Pipa alone: her canvas, the size of the box around her, following her.
-toffee_keys=(Down Down Down Down Down)
-toggle "${toffee_keys[@]}"
+toggle pipa
 sleep 8
-measure "$prog" "bramble, Pipa alone" "$stage"
-grep 'bluebird: [0-9.]* perf:' "$log" | tail -1 | sed 's/^/  her own timings: /'
-grep -c 'frame added' "$log" | sed 's/^/  frames added in the stage log: /'
+stage=$(find_named '^Bramble stage$') || { echo "no stage window" >&2; exit 1; }
+want pipa && measure "$prog" "bramble, Pipa alone" "$stage"
+grep 'bluebird: [0-9.]* perf:' "$log" | tail -1 | sed 's/^/  her own timings: /' || true
+toggle toffee
+sleep 8
+want toffee+pipa && measure "$prog" "bramble, Toffee and Pipa" "$stage"
+toggle pipa
+sleep 8
+want toffee && measure "$prog" "bramble, Toffee alone" "$stage"
+grep 'cat-toffee: [0-9.]* perf:' "$log" | tail -1 | sed 's/^/  her own timings: /' || true
+grep -c 'frame added' "$log" | sed 's/^/  frames added in the stage log: /' || true
 kill "$prog"; wait "$prog" 2>/dev/null || true
 
-"$xsnow" >/dev/null 2>&1 & snow=$!
-pids+=($snow)
-sleep 3
-measure "$snow" "xsnow"
-kill "$snow"; wait "$snow" 2>/dev/null || true
-"$xpenguins" -q >/dev/null 2>&1 & peng=$!
-pids+=($peng)
-sleep 3
-measure "$peng" "xpenguins"
+measure_peers

@@ -1,9 +1,10 @@
 // Toffee's planner and frame: milliseconds per call of leapUpTargets,
 // leapTargets and jumpPlan on scripted desks of 20 and 40 windows (the goal is
 // well under 10 ms a call), and the page's step per frame in Node (p50, p95)
-// beside Jolter's page measured the same way in the same run. Drawing needs a
-// GL context: the render time per frame is the page's own "perf" line on the
-// real stage.
+// beside Jolter's page measured the same way in the same run, with the
+// pictures each draws a second. Drawing needs a GL context: the render time
+// per frame is the page's own "perf" line on the real stage
+// (bench/stage-cost.sh prints it with her share of the program's CPU).
 //
 //   node bench/toffee.mjs
 import { performance } from 'node:perf_hooks';
@@ -39,14 +40,21 @@ for (const n of [20, 40]) {
   }
 }
 
-// One frame at a time on the stepped clock, after 5 s of life.
+// One frame at a time on the stepped clock, after 5 s of life; and the
+// pictures handed to the web view a second, each of which the stage
+// composites again (on software GL that costs more than the drawing).
 async function frames(character, screen) {
   const c = await startPage(character, { seed: 3 });
   c.win[`${character.prefix}Screen`](screen);
   c.run(5000);
-  return timeIt(() => c.run(1000 / 30), 600);
+  const E = c.api.engine;
+  const d0 = E.perf.draws, s0 = E.perf.steps;
+  const took = timeIt(() => c.run(1000 / 30), 600);
+  return { took, drawn: (E.perf.draws - d0) / 20, steps: (E.perf.steps - s0) / 20 };
 }
 const scr = { w: 1920, h: 1080, floor: 48, menu: 25, left: 0, right: 1920 };
-console.log('page step per frame in Node (renderer left out), 20 s of life');
-console.log(`  Toffee: ${fmt(await frames(toffee, scr))}`);
-console.log(`  Jolter (peer): ${fmt(await frames(jolter, scr))}`);
+console.log('page step per frame in Node (renderer left out) and pictures drawn a second, 20 s of life');
+for (const [name, ch] of [['Toffee', toffee], ['Jolter (peer)', jolter]]) {
+  const f = await frames(ch, scr);
+  console.log(`  ${name}: ${fmt(f.took)}; ${f.drawn.toFixed(1)} drawn of ${f.steps.toFixed(1)} frames a second`);
+}

@@ -252,8 +252,10 @@
       if (!o) continue;
       const text = JSON.stringify(o);
       if (text === p.lastChase) continue;
-      V.call(id, 'chase', o);
+      // Noted before the call: a page that answers inside it tells again
+      // from here, and must find this order already sent.
       V.set(id, 'lastChase', text);
+      V.call(id, 'chase', o);
     }
   }
 

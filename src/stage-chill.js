@@ -28,6 +28,9 @@
   // the stage drops a listed window that claims it all the same.
   const PLANK_ID = 900000001;
   const PLANK_H = 14;
+  // Who may be a guest on the branch's plank: neither the bird, whose
+  // branch it is, nor the cat, who keeps to window tops.
+  const plankGuest = (kind) => kind !== 'bird' && kind !== 'cat';
   const BRANCH_PAD = 8;
   const EPS = 1e-6;
   const DAY = Object.freeze({
@@ -227,7 +230,7 @@
     const plank = plankOf(branch);
     const bird = ms.find((m) => m.kind === 'bird');
     if (hs.mode === 'branch' && (!plank || !bird)) hs = { mode: 'win', since: null };
-    else if (was === 'branch' && hs.mode === 'win' && ms.some((m) => m.at && m.at[0] === PLANK_ID)) hs = { mode: 'branch', since: state.since };
+    else if (was === 'branch' && hs.mode === 'win' && ms.some((m) => plankGuest(m.kind) && m.at && m.at[0] === PLANK_ID)) hs = { mode: 'branch', since: state.since };
     const msgs = {};
     if (hs.mode === 'win') {
       for (const m of ms) msgs[m.id] = winMsg(p.seats[m.id]);
@@ -662,12 +665,12 @@
     V.call(id, 'command', (PREFIX[kind] || '') + word);
   }
   // The window list a page hears: a window claiming the plank's id is
-  // dropped, and the plank goes first for its guests (never for the bird).
+  // dropped, and the plank goes first for its guests.
   function windowsFor(id, list) {
     if (!Array.isArray(list)) return undefined;
     const out = list.filter((w) => !(w && w.id === PLANK_ID));
     const p = V && V.pet(id);
-    if (C.plank && p && p.kind !== 'bird' && C.guests.includes(id)) out.unshift({ ...C.plank });
+    if (C.plank && p && plankGuest(p.kind) && C.guests.includes(id)) out.unshift({ ...C.plank });
     return out;
   }
 
@@ -866,10 +869,10 @@
       C.hs = d.state;
       Object.assign(msgs, d.msgs);
       plank = d.plank;
-      guests = d.plank ? members.filter((m) => m.kind !== 'bird' && !d.out.includes(m.id)).map((m) => m.id) : [];
+      guests = d.plank ? members.filter((m) => plankGuest(m.kind) && !d.out.includes(m.id)).map((m) => m.id) : [];
     } else C.hs = { mode: 'win', since: null };
     // Whoever stands on the plank keeps seeing it.
-    if (plank) for (const p of ready) if (p.kind !== 'bird' && p.chill && p.chill.at && p.chill.at[0] === PLANK_ID && !guests.includes(p.id)) guests.push(p.id);
+    if (plank) for (const p of ready) if (plankGuest(p.kind) && p.chill && p.chill.at && p.chill.at[0] === PLANK_ID && !guests.includes(p.id)) guests.push(p.id);
 
     // 8. Each ready page's seat, sent when it changed.
     for (const p of ready) {

@@ -73,7 +73,8 @@
     const b = Array.isArray(v) && v.length === 4 ? listOf(v, 4) : null;
     return box4(b) ? b : null;
   };
-  const hearsBranch = (kind) => !!(KINDS[kind] && KINDS[kind].branch);
+  // The cat never sits on the bird's branch, whatever her page posts.
+  const hearsBranch = (kind) => kind !== 'cat' && !!(KINDS[kind] && KINDS[kind].branch);
 
   function pair(p) {
     return Array.isArray(p) && p.length === 2 && fin(p[0]) && fin(p[1]);
@@ -686,12 +687,12 @@
     if (last.keys !== undefined) call(id, 'keys', last.keys + (now() - last.keysAt) / 1000);
     if (last.dark !== undefined) call(id, 'dark', last.dark);
     const b = branchFor(order, pets);
-    if (b && s.kind !== 'bird') call(id, 'branch', own(b));
+    if (b && s.kind !== 'bird' && hearsBranch(s.kind)) call(id, 'branch', own(b));
   }
 
   function tellBranch(b) {
     for (const id of order) {
-      if (pets[id] && pets[id].ready) call(id, 'branch', own(b));
+      if (pets[id] && pets[id].ready && (pets[id].kind === 'bird' || hearsBranch(pets[id].kind))) call(id, 'branch', own(b));
     }
   }
 

@@ -13,8 +13,8 @@ import { build } from 'esbuild';
 // (Corvan's studio.js is served: the arena imports it too.)
 const CORVAN_PAGE = ['character', 'powers-corvan', 'step-corvan', 'words-corvan', 'sit-corvan', 'life-corvan', 'decks', 'fun-corvan',
   'turn-corvan', 'body-corvan', 'pin-corvan', 'perf-corvan', 'look-corvan', 'matte', 'ember', 'dissolve', 'ember-common', 'travel-base', 'travel-smoke', 'fx-ember-still', 'fx-family', 'smoke'];
-const TOFFEE_PAGE = ['character', 'cat', 'climb', 'moves', 'fit', 'ik', 'life', 'words', 'carry', 'meal', 'look'];
-const PIPA_PAGE = ['character', 'bird', 'birdview', 'birdlife', 'birdflight', 'birdbranch', 'branch', 'branchgrow', 'pipalook', 'pipaclips'];
+const TOFFEE_PAGE = ['character', 'cat', 'climb', 'moves', 'fit', 'ik', 'life', 'words', 'carry', 'meal', 'crumbs', 'look', 'plays'];
+const PIPA_PAGE = ['character', 'bird', 'birdview', 'birdlife', 'birdflight', 'flock', 'birdbranch', 'branch', 'branchgrow', 'pipalook', 'pipaclips', 'pipahands', 'pipalinks'];
 export const SOURCE_ONLY = ['3d/kit', '3d/hero-jolter/character.js', '3d/hero-jolter/life', ...CORVAN_PAGE.map((m) => `3d/hero-corvan/${m}.js`),
   ...TOFFEE_PAGE.map((m) => `3d/cat-toffee/${m}.js`), ...PIPA_PAGE.map((m) => `3d/bluebird/${m}.js`)];
 

@@ -9,6 +9,7 @@
 # Usage: arena.sh <program> <artifacts dir>
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/arena_common.sh"
 isolate "$@"
 program=$(realpath "$1")
 out=$(realpath -m "$2")
@@ -27,18 +28,10 @@ sleep 0.8
 # From the bottom: "Quit Bramble", then (past the separator) "Arena".
 xdotool key Up Up Return
 
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name '^Bramble Arena$' 2>/dev/null | head -1) && [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || die "the arena window did not show"
-read -r wx wy ww wh < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
+win=$(arena_window 100) || die "the arena window did not show"
+read -r wx wy ww wh < <(geometry "$win")
 [ "$ww" -eq 1280 ] && [ "$wh" -eq 720 ] || die "the arena window is ${ww}x$wh, not 1280x720"
-look() { node "$here/arena_look.mjs" "$out/$1.png" "$wx" "$wy" "$ww" "$wh"; }
-field() { awk -v k="$2" '$1 == k { print $'"$3"' }' <<<"$1"; }
-# A drawn desk: many colours, little of the page's near-black.
-drawn() { [ "$(field "$1" colours 2)" -gt 300 ] && awk -v d="$(field "$1" dark 2)" 'BEGIN { exit !(d < 0.2) }'; }
+look() { look_at "$1" "$wx" "$wy" "$ww" "$wh"; }
 
 # The menu: Play in the accent red, the chosen mode and companion ringed in gold.
 menu=""
@@ -90,13 +83,8 @@ end_group "$app"
 # seeded course with Pipa's ghost beside him.
 in_home "$work"
 start_group "${run_env[@]}" BRAMBLE_ARENA=1 BRAMBLE_ARENA_OPEN='shot=jolter&seed=1114&tick=240' "$program" >"$work/log" 2>&1
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name '^Bramble Arena$' 2>/dev/null | head -1) && [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || die "development mode opened no arena window"
-read -r wx wy ww wh < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
+win=$(arena_window 100) || die "development mode opened no arena window"
+read -r wx wy ww wh < <(geometry "$win")
 proof=""
 for _ in $(seq 60); do
   sleep 1

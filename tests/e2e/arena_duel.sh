@@ -14,6 +14,7 @@
 # Usage: arena_duel.sh <program> <artifacts dir> [arena host, the build's]
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/arena_common.sh"
 isolate "$@"
 # A mount namespace of its own for the hosts file and the trust store.
 if [ "${ARENA_DUEL_MOUNTS:-}" != "$(readlink /proc/self/ns/mnt)" ]; then
@@ -68,33 +69,21 @@ start_copy() {
     "${run_env[@]}" BRAMBLE_ARENA=1 BRAMBLE_ARENA_OPEN='wall=day' "$program" >"$work/$name.log" 2>&1
   eval "app_$name=$app"
 }
-# The arena window of the copy with pid $1.
-window_of() {
-  local id=""
-  for _ in $(seq 150); do
-    id=$(xdotool search --all --onlyvisible --pid "$1" --name '^Bramble Arena$' 2>/dev/null | head -1) && [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] && echo "$id"
-}
 start_copy one
 start_copy two
-win_one=$(window_of "$app_one") || die "copy one showed no arena window"
-win_two=$(window_of "$app_two") || die "copy two showed no arena window"
+win_one=$(arena_window 150 "$app_one") || die "copy one showed no arena window"
+win_two=$(arena_window 150 "$app_two") || die "copy two showed no arena window"
 xdotool windowmove "$win_one" 0 0
 xdotool windowmove "$win_two" 640 360
 sleep 1
 
-geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}'; }
 # Screenshot $2 of window $1, raised first, and what it shows.
 shot() {
   xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
   sleep 0.3
   import -window root "$out/$2.png"
-  node "$here/arena_look.mjs" "$out/$2.png" $(geometry "$1")
+  look_at "$2" $(geometry "$1")
 }
-field() { awk -v k="$2" '$1 == k { print $'"$3"' }' <<<"$1"; }
-drawn() { [ "$(field "$1" colours 2)" -gt 300 ] && awk -v d="$(field "$1" dark 2)" 'BEGIN { exit !(d < 0.2) }'; }
 
 for n in one two; do
   w=win_$n

@@ -8,6 +8,7 @@
 # Usage: arena_golden.sh <program> <fixtures dir> <artifacts dir>
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/arena_common.sh"
 isolate "$@"
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
@@ -60,12 +61,7 @@ mkdir -p "$home"
 in_home "$home"
 start_group "${run_env[@]}" BRAMBLE_ARENA=1 BRAMBLE_ARENA_OPEN='wall=day' \
   BRAMBLE_ARENA_GOLDEN="$fixtures/arena-golden-not-json.json" "$program" >"$work/not-json.log" 2>&1
-win=""
-for _ in $(seq 150); do
-  win=$(xdotool search --onlyvisible --name '^Bramble Arena$' 2>/dev/null | head -1) && [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || die "not-json: no arena window"
+arena_window 150 >/dev/null || die "not-json: no arena window"
 sleep 3
 end_group "$app"
 grep -qx "arena golden fixture not read: $fixtures/arena-golden-not-json.json" "$work/not-json.log" ||

@@ -9,6 +9,7 @@
 # Usage: arena_run.sh <program> <artifacts dir>
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/arena_common.sh"
 isolate "$@"
 program=$(realpath "$1")
 out=$(realpath -m "$2")
@@ -23,14 +24,9 @@ ensure_display
 
 in_home "$work"
 start_group "${run_env[@]}" BRAMBLE_ARENA=1 BRAMBLE_ARENA_OPEN='wall=day' "$program" >"$work/log" 2>&1
-win=""
-for _ in $(seq 150); do
-  win=$(xdotool search --onlyvisible --name '^Bramble Arena$' 2>/dev/null | head -1) && [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || die "the arena window did not show"
-read -r wx wy ww wh < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
-look() { node "$here/arena_look.mjs" "$out/$1.png" "$wx" "$wy" "$ww" "$wh"; }
+win=$(arena_window 150) || die "the arena window did not show"
+read -r wx wy ww wh < <(geometry "$win")
+look() { look_at "$1" "$wx" "$wy" "$ww" "$wh"; }
 shot() { import -window root "$out/$1.png"; look "$1"; }
 # Pixels that differ between two screenshots inside the window (a companion
 # may be walking on the desktop around it).
@@ -38,8 +34,6 @@ differ() {
   local box="[${ww}x$wh+$wx+$wy]"
   compare -metric AE -fuzz "$3" "$out/$1.png$box" "$out/$2.png$box" null: 2>&1 || true
 }
-field() { awk -v k="$2" '$1 == k { print $'"$3"' }' <<<"$1"; }
-drawn() { [ "$(field "$1" colours 2)" -gt 300 ] && awk -v d="$(field "$1" dark 2)" 'BEGIN { exit !(d < 0.2) }'; }
 
 # The menu is the page's own once its chosen cards are ringed in gold: the
 # cards are made by its script, after which Play answers.

@@ -14,6 +14,9 @@ test('a frame is drawn when something shows a change, else only at the slow rate
     ['a move that cannot be told', { moved: NaN }, true],
     ['a barely changed pose, last drawn at the slow rate', { sinceMs: PACE.SLOW_MS }, true],
     ['a barely changed pose, just under the slow rate', { sinceMs: PACE.SLOW_MS - 1 }, false],
+    ['a page\'s own slower rate, not yet due', { sinceMs: 999, slowMs: 1000 }, false],
+    ['a page\'s own slower rate, due', { sinceMs: 1000, slowMs: 1000 }, true],
+    ['a page\'s own slower rate still draws a move at once', { sinceMs: 40, slowMs: 1000, moved: PACE.MOVE_PT }, true],
   ];
   for (const [what, change, due] of cases) assert.equal(drawDue({ ...calm, ...change }), due, what);
 });

@@ -105,7 +105,7 @@ class TextureLoader {
 // Starts the character's page and waits for its ready post. The page loads
 // its own files by name, as on the stage.
 // apart: the page's apart script is loaded first, as on the stage.
-export async function startPage(character, { seed = 1, apart = false, deps = {}, storage = null, renderer: given = renderer, store = null, canvas2d = false } = {}) {
+export async function startPage(character, { seed = 1, apart = false, deps = {}, storage = null, renderer: given = renderer, store = null, canvas2d = false, winProps = {} } = {}) {
   const w = fakeWindow(character.id, { storage });
   if (apart) new Function('window', fs.readFileSync(new URL('../../src/3d/lib/apart.js', import.meta.url), 'utf8'))(w.win);
   if (canvas2d) w.win.document.createElement = recordingCanvas;
@@ -119,6 +119,8 @@ export async function startPage(character, { seed = 1, apart = false, deps = {},
     }
   }
   if (store) w.win.localStorage = store;
+  // What the shell tells a page before it runs (the GL renderer's name).
+  Object.assign(w.win, winProps);
   const before = new Set(Object.keys(w.win));
   // A character with an engine of its own names it.
   const api = (character.engine || startHero)(character, {

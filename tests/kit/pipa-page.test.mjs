@@ -45,7 +45,7 @@ test('her start: ready once, her listeners, the branch posted twice 1.4 s apart,
   const c = await pipa();
   assert.deepEqual(posts(c, 'ready'), [['ready', 1]]);
   const names = R.kinds.bird.listeners;
-  assert.deepEqual(c.defined.sort(), [names.screen, names.windows, names.pointer, names.idle, names.command, names.letGo, names.putAway].sort());
+  assert.deepEqual(c.defined.sort(), [names.screen, names.windows, names.pointer, names.idle, names.command, names.letGo, names.putAway, names.chill, names.chase].sort());
   assert.ok(c.logs().some((l) => /^bird: model \d+ clips, scale \d+\.\d, hop 0\.\d\d-0\.\d\d s at \d+\.\d pt\/s, lift 0\.\d\d s, touch 0\.\d\d s, pin \d+\.\d pt$/.test(l)), c.logs().join(' | '));
   assert.ok(c.logs().includes('bird: colour bluebird'));
   assert.ok(c.logs().includes('flock: branch on the right edge, perch 704-930 at 525 pt, 1 bird(s)'));
@@ -128,7 +128,7 @@ test('her colour words: a colouring is worn and stored only once the model wears
   c.win.catCommand('bird colour pink');
   c.win.catCommand('bird colour ../crow');
   await settle();
-  assert.deepEqual(since(c, n), ['command bird colour crow', 'bird: colour crow', 'command bird colour pink', 'bird: no colour pink', 'command bird colour ../crow', 'bird: no colour ../crow']);
+  assert.deepEqual(since(c, n), ['command bird colour crow', 'bird: colour crow', 'command bird colour pink', 'command? bird colour pink', 'command bird colour ../crow', 'command? bird colour ../crow']);
   assert.equal(s.m.get('pipaColour'), 'crow');
   assert.equal(c.b.colour, 'crow');
   assert.deepEqual(beaks(), ['Heavy']);
@@ -296,7 +296,7 @@ test('the quiet words: out she stays home and holds her words but state, colour 
     ['bird quiet out left', ['quiet: gone (home on her branch)'], ['gone', 'left']],
     ['bird win', ['quiet: win held']],
     ['bird floor 300', ['quiet: floor held']],
-    ['bird leave', ['bird: already on her branch']],
+    ['bird leave', ['bird: already on the branch, leave ignored']],
     ['bird quiet sideways up', ['quiet: say out or in, then left or right']],
     ['bird quiet in right', ['quiet: back (home on her branch)'], ['back', 'right']],
     ['bird nonsense', ['command? bird nonsense']],
@@ -377,4 +377,55 @@ test('startled on a visit she flees to a near perch away from the cat, stays and
   c.run(20000);
   assert.ok(c.logs().some((l) => /^bird: visit 1 done \(the visit is over\)/.test(l)));
   assert.equal(c.b.support.kind, 'branch');
+});
+
+test('her spook, toy, sit, stalk and watch words, at home and out on a visit', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.run(8000);
+  const say = (line, ms = 100) => {
+    const n = c.logs().length;
+    c.move();
+    c.win.catCommand(line);
+    c.run(ms);
+    return since(c, n);
+  };
+  const plain = (ls) => ls.filter((l) => !/ clip | add /.test(l));
+  const home = [
+    ['bird spook', ['bird: spook ignored, she is at home on the branch'], 'PipaM_f-ruffle'],
+    ['bird toy', ['bird: toy refused']],
+    ['bird toy off', ['bird: toy off, nothing to stop, she is at home']],
+    ['bird toy off', [], null, 'at most once in 5 s'],
+    ['bird sit', ['bird: sit: she is already on her seat'], 'PipaM_f-ruffle'],
+  ];
+  for (const [line, want, clip, why] of home) {
+    const ls = say(line, 400);
+    assert.deepEqual(plain(ls), [`command ${line}`, ...want], why || line);
+    if (clip) assert.ok(ls.some((l) => l.startsWith(`flock0 clip ${clip} `)), `${line}: ${ls.join(' | ')}`);
+  }
+  assert.deepEqual([c.b.support.kind, c.b.visits], ['branch', 0], 'none of them sent her out');
+  c.run(5000);
+  assert.deepEqual(plain(say('bird toy off')), ['command bird toy off', 'bird: toy off, nothing to stop, she is at home'], 'said again after 5 s');
+
+  // watch sends her to a window top; out there the test words only note the cat
+  assert.match(plain(say('bird watch'))[1] || '', /^bird: visit 1 \(win\), flying down from the branch to window 7 at \d+$/);
+  c.run(8000);
+  assert.deepEqual([c.b.support.kind, c.b.visible], ['win', true]);
+  const out = [
+    ['bird stalk', ['bird: the cat will notice it now']],
+    ['bird watch', ['bird: the cat will notice it now']],
+    ['bird toy', ['bird: toy refused']],
+  ];
+  for (const [line, want] of out) assert.deepEqual(plain(say(line)), [`command ${line}`, ...want], line);
+  assert.deepEqual(plain(say('bird toy off')).slice(0, 2), ['command bird toy off', 'bird: leaving, the toy is over']);
+  c.run(8000);
+  assert.deepEqual([c.b.support.kind, c.b.mode, c.b.visible], ['branch', 'ground', false]);
+  assert.ok(c.logs().some((l) => /^bird: visit 1 done \(the toy is over\)/.test(l)));
+
+  // stalk sends her down to the floor; spook out there startles her
+  assert.match(plain(say('bird stalk'))[1] || '', /^bird: visit 2 \(floor\), flying down from the branch to the floor at \d+$/);
+  c.run(8000);
+  assert.equal(c.b.support.kind, 'floor');
+  const ls = plain(say('bird spook', 300));
+  assert.match(ls[1], /^bird spook visit 2: asked from the menu; gap -$/);
+  assert.equal(c.b.mode === 'ground', false, 'off at once');
 });

@@ -8,7 +8,7 @@ import * as THREE from 'three';
 import { geometry, shareOf, heldOf, slotX } from '../../src/3d/bluebird/branch.js';
 import { makeGrower, ease, chillExtra, growFor } from '../../src/3d/bluebird/branchgrow.js';
 import { chooseSide, onBand } from '../../src/3d/bluebird/birdbranch.js';
-import { drawPiece, texturePaths, COLOURWAYS } from '../../src/3d/bluebird/pipalook.js';
+import { drawPiece, texturePaths, COLOURWAYS, SHEET_PX, SHEET_UNITS, dress } from '../../src/3d/bluebird/pipalook.js';
 import { clipTable, measureMoments, PIPA_CLIPS } from '../../src/3d/bluebird/pipaclips.js';
 import { perchStretches, rideCheck, pickAct } from '../../src/3d/bluebird/birdlife.js';
 import { obstacleLift } from '../../src/3d/bluebird/birdflight.js';
@@ -109,11 +109,46 @@ test('her drawn pieces: the crow\'s smaller eye, the feathers\' fills, and paths
     const c = ctx();
     drawPiece(c.g, `PipaWingPL${i}`, 'canary');
     assert.ok(c.calls.some((x) => x[0] === 'fillStyle=' && x[1] === COLOURWAYS.canary[want]), `feather ${i} ${want}`);
-    assert.deepEqual(c.calls.find((x) => x[0] === 'setTransform'), ['setTransform', 8, 0, 0, 8, 0, 0]);
+    // The whole sheet fills the texture, whatever size the texture is drawn at.
+    const [, kx, , , ky] = c.calls.find((x) => x[0] === 'setTransform');
+    assert.deepEqual([kx * SHEET_UNITS, ky * SHEET_UNITS], [SHEET_PX, SHEET_PX]);
   }
   assert.deepEqual(texturePaths('crow').head, 'tex/crow-head-noeye.png');
   assert.equal(texturePaths('crow', false).head, 'tex/crow-head.png');
   for (const bad of ['../../etc', 'toString', '', null, 'Crow']) assert.equal(texturePaths(bad), null, String(bad));
+});
+
+test('a new colouring lets go of the one she wore: its materials and textures are disposed, her own and the new one\'s kept', async () => {
+  const m0 = new THREE.MeshStandardMaterial({ map: new THREE.Texture() });
+  const root = new THREE.Group();
+  for (const n of ['PipaBody', 'PipaHead', 'PipaWingPL0', 'PipaTailA', 'PipaEye', 'PipaEyeLid', 'PipaLegL', 'PipaBeakThin']) {
+    const o = new THREE.Mesh(new THREE.BufferGeometry(), m0);
+    o.name = n;
+    root.add(o);
+  }
+  const gltf = { scene: root };
+  const g2d = new Proxy({}, { get: () => () => ({ addColorStop() {} }), set: () => true });
+  const ctx = { THREE, texture: async () => new THREE.Texture(), canvas: () => ({ getContext: () => g2d }) };
+  const gone = new Set();
+  const watch = (x) => x && x.addEventListener('dispose', () => gone.add(x));
+  const dressing = () => {
+    const out = new Set();
+    root.traverse((o) => { if (o.isMesh) { out.add(o.material); if (o.material.map) out.add(o.material.map); } });
+    for (const x of out) watch(x);
+    return out;
+  };
+  await dress(gltf, 'bluebird', ctx);
+  const first = dressing();
+  await dress(gltf, 'crow', ctx);
+  const second = dressing();
+  assert.ok(first.size > 8);
+  for (const x of first) assert.ok(gone.has(x), `${x.type} of the first colouring kept`);
+  for (const x of second) assert.ok(!gone.has(x) && !first.has(x), `${x.type} of the new colouring`);
+  watch(m0);
+  watch(m0.map);
+  await dress(gltf, 'canary', ctx);
+  assert.ok(!gone.has(m0) && !gone.has(m0.map), 'her own material stays');
+  for (const x of second) assert.ok(gone.has(x));
 });
 
 test('the clip map: her own clips under the rig\'s names, a missing one logged, looks additive against the neutral', () => {

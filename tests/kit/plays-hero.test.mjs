@@ -432,3 +432,106 @@ test('Corvan under TimeOut: a menu word pauses his seat and he stays where it to
   assert.ok(c.logs().includes('chill: pause ended for Corvan (timeout)'));
   assert.equal(c.hero.support.id, 11, c.logs().slice(-5).join('\n'));
 });
+
+test('Corvan under TimeOut: a chase is dropped on his seat, but taken while a menu word has paused his TimeOut', async () => {
+  // [menu word before the invite, his answers, the drop line or null]
+  const cases = [
+    [null, ['failed'], 'chase 1: dropped (TimeOut), failed'],
+    ['wave', ['ready'], null],
+  ];
+  for (const [word, want, line] of cases) {
+    const c = await corvanPage(9, true);
+    c.win.corvanWindows([A, B]);
+    c.run(600);
+    c.win.chillPlan({ on: true, mode: 'win', win: 11, x: 655, need: 0 });
+    c.run(8000);
+    assert.equal(c.hero.support.id, 11, c.logs().slice(-6).join('\n'));
+    if (word) { c.win.corvanCommand(word); c.run(4000); }
+    c.win.apartPeers([{ name: 'cat-toffee', rect: [1400, 1480, B.top, B.top + 60], goal: null, since: 0, claimT: 0 }]);
+    c.win.chaseOrder({ id: 1, role: 'runner', peer: 'cat-toffee', op: 'invite', at: Date.now() });
+    c.run(1000);
+    const states = c.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]);
+    assert.deepEqual(states, want, `${word}: ${c.logs().slice(-6).join(' | ')}`);
+    assert.equal(c.logs().some((l) => l.includes('dropped (TimeOut)')), !!line, word);
+    if (line) assert.ok(c.logs().includes(line), word);
+  }
+});
+
+test('Corvan after his card: he steps beside her, near; once she lifts off he watches, steps after her landing and holds; the card is back in hand after the end', async () => {
+  const c = await corvanPage(11, true);
+  const E = c.api.engine;
+  c.win.corvanWindows([A, B]);
+  c.run(1000);
+  let pipa = [1480, 1520, B.top, B.top + 40];
+  const tick = (ms) => { for (let t = 0; t < ms; t += 100) { c.win.apartPeers([{ name: 'bluebird', rect: pipa, goal: null, since: 0, claimT: 0 }]); c.run(100); } };
+  const states = () => c.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]);
+  const order = (op, more = {}) => c.win.chaseOrder({ id: 4, role: 'chaser', peer: 'bluebird', op, at: Date.now(), object: 'corvan-card', ...more });
+  order('invite');
+  tick(300);
+  assert.deepEqual(states(), ['ready'], c.logs().slice(-6).join('\n'));
+  assert.equal(E.stealShown && E.stealShown.object, 'corvan-card', 'the card in his hand from the invite');
+  order('go');
+  for (let i = 0; i < 150 && !states().includes('near'); i++) tick(100);
+  assert.deepEqual(states(), ['ready', 'near'], c.logs().slice(-8).join('\n'));
+  assert.equal(c.hero.support.id, B.id, 'by his own step onto her top');
+  assert.ok(Math.abs(c.hero.pos.x - 1500) <= 3 * PX, `beside her at ${c.hero.pos.x}`);
+  assert.ok(c.logs().includes(`the chase: a step to her on window ${B.id}`));
+  order('leave');
+  tick(300);
+  assert.equal(E.stealShown, null, 'she lifted off with it');
+  // In the air for a while, then down on the other top.
+  pipa = [1100, 1140, TOP + 300, TOP + 340];
+  tick(3000);
+  assert.equal(c.hero.support.id, B.id, 'no step while she flies');
+  pipa = [580, 620, TOP, TOP + 40];
+  for (let i = 0; i < 100 && c.hero.support.id !== A.id; i++) tick(100);
+  assert.equal(c.hero.support.id, A.id, c.logs().slice(-6).join('\n'));
+  assert.ok(c.logs().includes(`the chase: a step after her to window ${A.id}`));
+  assert.ok(Math.abs(c.hero.pos.x - 600) <= 3 * PX, `beside her landing at ${c.hero.pos.x}`);
+  tick(5000);
+  assert.deepEqual([states(), c.hero.support.id], [['ready', 'near'], A.id], 'he holds there');
+  order('end');
+  tick(300);
+  assert.deepEqual(states(), ['ready', 'near', 'done']);
+  assert.equal(E.stealShown && E.stealShown.object, 'corvan-card', 'back in his hand after the end');
+  tick(3500);
+  assert.equal(E.stealShown, null, 'put away after 3 s');
+});
+
+test('Corvan after his card, when she gives him no place: each way ends with its line, failed, or he holds for the stage\'s deadline', async () => {
+  const NARROW = { id: 13, x0: 100, x1: 260, top: TOP + 80, bottom: 48, app: 'xterm' };
+  const onB = [1480, 1520, B.top, B.top + 40];
+  const aloft = [1100, 1140, TOP + 300, TOP + 340];
+  const onNarrow = [160, 200, NARROW.top, NARROW.top + 40];
+  // [case, where she is for the go, where she goes after the leave (none:
+  // no leave), seconds after the go, his answers, the drop line or null]
+  const cases = [
+    ['no spot beside her', onNarrow, null, 4, ['ready', 'failed'], 'chase 5: dropped (no way to her), failed'],
+    ['she never settles', aloft, null, 22, ['ready', 'failed'], 'chase 5: dropped (20 s without moving and he has not arrived), failed'],
+    ['no spot beside her landing', onB, onNarrow, 8, ['ready', 'near', 'failed'], 'chase 5: dropped (no way to her landing), failed'],
+    ['she never comes down', onB, aloft, 30, ['ready', 'near'], null],
+  ];
+  for (const [name, first, then, secs, want, line] of cases) {
+    const c = await corvanPage(13, true);
+    c.win.corvanWindows([A, B, NARROW]);
+    c.run(1000);
+    let pipa = first;
+    const tick = (ms) => { for (let t = 0; t < ms; t += 100) { c.win.apartPeers([{ name: 'bluebird', rect: pipa, goal: null, since: 0, claimT: 0 }]); c.run(100); } };
+    const states = () => c.posts.filter((x) => x[0] === 'chase').map((x) => x[1][2]);
+    const order = (op) => c.win.chaseOrder({ id: 5, role: 'chaser', peer: 'bluebird', op, at: Date.now(), object: 'corvan-card' });
+    order('invite');
+    tick(300);
+    order('go');
+    if (then) {
+      for (let i = 0; i < 150 && !states().includes('near'); i++) tick(100);
+      assert.ok(states().includes('near'), `${name}: ${c.logs().slice(-6).join(' | ')}`);
+      order('leave');
+      tick(300);
+      pipa = then;
+    }
+    tick(secs * 1000);
+    assert.deepEqual(states(), want, `${name}: ${c.logs().slice(-6).join(' | ')}`);
+    if (line) assert.ok(c.logs().includes(line), `${name}: ${c.logs().slice(-6).join(' | ')}`);
+    else assert.equal(c.api.engine.hero.support.id, B.id, `${name}: he holds where he was`);
+  }
+});

@@ -51,7 +51,8 @@ test('her start: ready once, 2.5 s after ready without a screen, 0.4 across the 
   assert.ok(c.logs().some((l) => /^ground fix -?\d+\.\d\d$/.test(l)));
   assert.ok(c.logs().some((l) => l.startsWith('paw floor Walk_F_IP ')));
   const names = R.kinds.cat.listeners;
-  assert.deepEqual(c.defined.sort(), [names.screen, names.windows, names.pointer, names.idle, names.command, names.letGo].sort());
+  // every name but the branch's: she never sits on the bird's branch
+  assert.deepEqual(c.defined.sort(), [names.screen, names.windows, names.pointer, names.idle, names.command, names.letGo, names.chill, names.chase, names.tagplay].sort());
   // the box ten times a second
   const n = c.posts.filter((p) => p[0] === 'rect').length;
   c.run(1000);

@@ -113,6 +113,12 @@ test('decide: back to the windows only after 8 s of room, and never from under a
   assert.equal(d.state.mode, 'win');
   assert.equal(d.plank, null);
   assert.deepEqual(plain(d.msgs[J]), { on: true, mode: 'win', win: 1, x: 36, need: 0 });
+  // Toffee never stands on the plank: her claim to holds no branch mode.
+  const withCat = (at) => [...m(null), { id: T, kind: 'cat', w: 109, ways: [[1, 250, 359]], at }];
+  let sc = { mode: 'branch', since: null, out: [], outAt: {}, tried: {}, offered: true };
+  for (const t of [0, 7999]) sc = C.decide(withCat(null), [W(1, 0, 400)], br, 1920, sc, t).state;
+  assert.equal(sc.mode, 'branch');
+  assert.equal(C.decide(withCat([900000001, 1600]), [W(1, 0, 400)], br, 1920, sc, 9000).state.mode, 'win');
   // No Pipa, or no branch: branch mode cannot start.
   const alone = [{ id: J, kind: 'jolter', w: 72, ways: [], at: null }];
   assert.equal(C.decide(alone, [], br, 1920, { mode: 'win', since: 0 }, 5000).state.mode, 'win');

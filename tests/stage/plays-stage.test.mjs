@@ -183,6 +183,23 @@ test('a chase through the stage: orders to both pages, reports only from the par
   assert.equal(orders(J).length, n, 'orders only on change');
 });
 
+test('a page that answers inside its order call hears each order once: the invite, the end, the end after the close', () => {
+  const { st, ctx, run } = stage({ cast: [J, T, K] });
+  ctx.stageKeys(60);
+  run(250);
+  // Corvan's page turns a chaser's invite down at once, as his page does
+  // for any chase but his card's steal, and its post comes back into the
+  // stage while the stage is still telling the orders.
+  const w = st.win(K);
+  const heard = [];
+  w.chaseOrder = (o) => { heard.push(JSON.parse(JSON.stringify(o))); if (o.op === 'invite') st.post(K, 'chase', [1, o.id, 'failed', 0]); };
+  assert.equal(ctx.__stage.chaseStart(K, T), 1);
+  run(6000);
+  assert.ok(st.logs().includes(`stage: chase 1 closed (failed:${K}) ${K} after ${T}`), st.logs().slice(-4).join('\n'));
+  assert.deepEqual(heard.map((o) => [o.op, o.peer]), [['invite', T], ['end', T], ['end', null]]);
+  assert.deepEqual(st.calls(T, 'chaseOrder').map((c) => [c[0].op, c[0].peer]), [['invite', K], ['end', K], ['end', null]]);
+});
+
 test('chase stops and starts: TimeOut, a held party, a key; a failed answer at once tries another pair', () => {
   const { st, ctx, store, S3, run } = stage({ cast: [J, P, T, K] });
   ctx.stageKeys(60);
@@ -267,4 +284,26 @@ test('an hour at the desk: one companion stretches with its own word, Pipa\'s wi
   const want = { [J]: 'stretch', [K]: 'wave', [P]: 'bird win' }[who];
   assert.ok(words(who).includes(want), `${who} was told ${want}: ${words(who)}`);
   assert.equal(st.logs().filter((l) => l.startsWith('stage: day: an hour in, ')).length, 1);
+});
+
+test('branch mode with Toffee out: she keeps to the windows, never sees the plank nor counts as its guest, whatever her posts claim', () => {
+  const { st, ctx, run, plans } = stage({ cast: [J, P, T, K], chill: true });
+  ctx.stageWindows([]);
+  st.post(P, 'branch', BRANCH);
+  st.post(P, 'chill', report(40, [], null, { full: true, home: true }));
+  st.post(J, 'chill', report(72, []));
+  st.post(K, 'chill', report(132, []));
+  // a report that claims the plank, and an apart post that asks for a seat on the branch
+  st.post(T, 'chill', report(109, [[PLANK, 1700, 1809]], [PLANK, 1750]));
+  st.post(T, 'apart', { rect: [1000, 1110, 48, 150], goal: null, since: 0, claimT: 0, guest: { want: 1 } });
+  run(5000);
+  assert.equal(plans(J).at(-1).win, PLANK, 'the heroes are the plank\'s guests');
+  const t = plans(T).at(-1);
+  assert.notEqual(t.win, PLANK);
+  assert.notEqual(t.mode, 'branch');
+  assert.ok(st.calls(T, 'catWindows').every((c) => c[0].every((w) => w.id !== PLANK)), 'she never sees it');
+  assert.deepEqual(st.calls(T, 'catBranch'), [], 'nor hears the branch');
+  const seen = st.calls(P, 'apartPeers').at(-1)[0].find((e) => e.name === T);
+  assert.ok(seen, 'Pipa hears where she is');
+  assert.equal(seen.guest, null, 'but not as a guest');
 });

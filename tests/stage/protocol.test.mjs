@@ -150,13 +150,14 @@ const LATER = {
     words: [],
     roles: ['branch'],
   },
+  // Pipa takes no part in Play Tag: she never defines tagOrder.
   bluebird: {
     words: [],
-    roles: ['chill', 'chase', 'tagplay'],
+    roles: ['tagplay'],
   },
   'cat-toffee': {
     words: [],
-    roles: ['branch', 'chill', 'chase', 'tagplay'],
+    roles: ['branch'],
   },
 };
 

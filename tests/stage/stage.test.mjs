@@ -510,7 +510,9 @@ test('the page: what a page posts is copied once and the copy checked, before it
   let reads = 0;
   const guest = { get want() { reads += 1; return reads === 1 ? 1 : 'evil'; } };
   st.post('cat-toffee', 'rect', turncoat([20, 30, 0, 10], 'evil'));
-  st.post('cat-toffee', 'apart', { rect: turncoat([20, 30, 0, 10], 'evil'), goal: turncoat([40, 50, 0, 10], 'evil'), guest });
+  st.post('cat-toffee', 'apart', { rect: turncoat([20, 30, 0, 10], 'evil'), goal: turncoat([40, 50, 0, 10], 'evil'), guest: { want: 1 } });
+  // a seat on the branch is asked by a hero: the cat never sits there
+  st.post('hero-jolter', 'apart', { rect: [200, 260, 0, 90], guest });
   st.post('cat-toffee', 'dance', turncoat([1, 1, 1, 0, 5, 100, 200, 0], 'evil', 1));
   st.post('cat-toffee', 'quiet', turncoat(['gone', 'left'], 'evil\nstage: forged', 1));
   st.tick();
@@ -519,7 +521,8 @@ test('the page: what a page posts is copied once and the copy checked, before it
   const spot = st.calls('hero-jolter', 'peerState').at(-1);
   assert.deepEqual(spot, [{ v: 1, app: 'cat', actors: { cat: { box: [20, 30, 0, 10] } } }]);
   const seen = st.calls('bluebird', 'apartPeers').at(-1)[0].find((p) => p.name === 'cat-toffee');
-  assert.deepEqual(seen, { name: 'cat-toffee', rect: [20, 30, 0, 10], goal: [40, 50, 0, 10], since: 0, claimT: 0, dance: [1, 1, 1, 0, 5, 100, 200, 0], guest: { want: 1 } });
+  assert.deepEqual(seen, { name: 'cat-toffee', rect: [20, 30, 0, 10], goal: [40, 50, 0, 10], since: 0, claimT: 0, dance: [1, 1, 1, 0, 5, 100, 200, 0], guest: null });
+  assert.deepEqual(st.calls('bluebird', 'apartPeers').at(-1)[0].find((p) => p.name === 'hero-jolter').guest, { want: 1 }, 'the guest read once');
   for (const who of ['hero-jolter', 'bluebird']) {
     for (const p of st.calls(who, 'apartPeers').at(-1)[0]) {
       assert.ok(finite(p.rect) && (p.goal === null || finite(p.goal)), `${who} hears ${JSON.stringify(p)}`);

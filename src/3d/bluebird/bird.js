@@ -27,7 +27,7 @@ export function birdState(E) {
     mode: 'away', shown: false, visible: false, home: true, support: { kind: 'branch' }, claim: null, lift: 0, landH: 0,
     task: null, clock: 0, dt: 0, frames: 0, started: false, away: { away: false }, errors: 0, clip: null,
     visits: 0, nextVisit: Infinity, spook: null, nearCat: Infinity, idleSec: 0, inRound: false, click: null,
-    mouse: { x: -1e4, y: -1e4, hist: [] }, colour: DEFAULT_COLOUR, loaded: false, quiet: false,
+    mouse: { x: -1e4, y: -1e4, hist: [] }, colour: DEFAULT_COLOUR, loaded: false, quiet: false, calmUntil: 0, pts: null,
   };
   E.bird = b;
   return b;
@@ -160,6 +160,7 @@ export function birdBody(E) {
     if (!s) return b.scr.floor;
     if (s.kind === 'branch') return E.branch ? E.branch.y(x) : b.scr.floor;
     if (s.kind === 'win') { const w = b.wins.find((v) => v.id === s.id); return w ? w.top : s.top; }
+    if (s.kind === 'pointer' && E.fun) return E.fun.tipY();
     return b.scr.floor;
   };
   E.ceil = () => b.scr.h - b.scr.menu - 95;
@@ -174,7 +175,7 @@ export function birdBody(E) {
   };
   E.feetNow = () => {
     if (b.mode === 'air') return b.pos.y + b.lift;
-    if (b.mode === 'takeoff' || b.mode === 'land') return b.pos.y + (b.pin || 0) + (b.mode === 'land' ? b.landH : 0);
+    if (b.mode === 'takeoff' || b.mode === 'land') return b.pos.y + (b.pin || 0) + (b.mode === 'land' ? b.landH + (b.lift || 0) : 0);
     if (b.mode === 'held') return b.pos.y;
     return E.surfaceY();
   };
@@ -200,6 +201,8 @@ export function birdBody(E) {
     E.placeHolder();
     E.cards.side(b.yaw < 0);
     holder.updateMatrixWorld(true);
+    // her body lines, for a flock's spacing
+    if (E.flock && E.flock.birds.length > 1) b.pts = { tail: E.wp('RigTail2'), body: E.wp('RigPelvis'), head: E.wp('RigHead') };
     E.monitor();
   };
   // A position or bone that is not a number never reaches the picture: she is

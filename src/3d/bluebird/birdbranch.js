@@ -43,7 +43,9 @@ export function installBranch(E) {
   E.branch = null;
   const now = () => win.performance.now();
   const peers = () => (E.apart && E.apart.live ? E.apart.live() : []);
-  const guestWant = () => Math.max(0, ...peers().map((p) => (p.guest && Number.isFinite(p.guest.want) ? p.guest.want : 0)));
+  // the asks of the peers the kit still holds (its list goes stale by itself)
+  const asked = () => (E.guestAsks ? peers().map((p) => E.guestAsks.get(p.name) || 0) : []);
+  const guestWant = () => Math.max(0, ...asked(), ...peers().map((p) => (p.guest && Number.isFinite(p.guest.want) ? p.guest.want : 0)));
   const bandTaken = () => !!E.branch && peers().some((p) => Array.isArray(p.rect) && onBand(E.branch, p.rect));
 
   function share(growing, grown) {
@@ -59,14 +61,15 @@ export function installBranch(E) {
     const scr = b.scr;
     const { side, seams } = chooseSide(scr, b.wins);
     if (E.branch && E.branch.el && E.branch.el.parentNode) E.branch.el.parentNode.removeChild(E.branch.el);
-    const br = makeBranch(scr, 1, side, 0, E.doc, win);
+    const n = E.flock ? E.flock.birds.length : 1;
+    const br = makeBranch(scr, n, side, 0, E.doc, win);
     E.branch = br;
     if (br.el && E.doc.body) E.doc.body.appendChild(br.el);
     br.grow();
     S.builtFor = screenKey(scr);
-    log(`flock: branch on the ${side > 0 ? 'right' : 'left'} edge, perch ${Math.round(br.a)}-${Math.round(br.b)} at ${br.yb} pt, 1 bird(s)${seams ? ' (both edges are seams)' : ''}`);
+    log(`flock: branch on the ${side > 0 ? 'right' : 'left'} edge, perch ${Math.round(br.a)}-${Math.round(br.b)} at ${br.yb} pt, ${n} bird(s)${seams ? ' (both edges are seams)' : ''}`);
     if (b.support.kind === 'branch' && b.mode === 'ground') b.pos.x = slotX(br, 0);
-    let G = growFor(1);
+    let G = growFor(n);
     if (br.L0 + G > scr.w - EDGE_ROOM) { log(`flock: no room to grow the branch by ${G} pt on a ${scr.w} pt screen`); G = 0; }
     S.G = G;
     S.grower = makeGrower(G);

@@ -4,14 +4,12 @@
 // home). Her life (birdlife.js) gives her senses: E.peers, E.cat, E.catGap.
 import { clamp, fin } from '../kit/rules.js';
 import { slotX } from './branch.js';
+import { approachSide, qAt, qD, smooth } from './flock.js';
 
 export const V_FLY = 300;
 const f0 = (v) => Math.round(v).toString();
-export const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : `window ${s.id}`);
-// The point on a quadratic curve and its derivative.
-const qAt = (P0, Q, P1, s) => ({ x: (1 - s) * (1 - s) * P0.x + 2 * (1 - s) * s * Q.x + s * s * P1.x, y: (1 - s) * (1 - s) * P0.y + 2 * (1 - s) * s * Q.y + s * s * P1.y });
-const qD = (P0, Q, P1, s) => ({ x: 2 * (1 - s) * (Q.x - P0.x) + 2 * s * (P1.x - Q.x), y: 2 * (1 - s) * (Q.y - P0.y) + 2 * s * (P1.y - Q.y) });
-export const smooth = (t) => { const u = clamp(t, 0, 1); return u * u * (3 - 2 * u); };
+export const supportName = (s) => (s.kind === 'floor' ? 'the floor' : s.kind === 'branch' ? 'the branch' : s.kind === 'pointer' ? 'the pointer' : `window ${s.id}`);
+export { smooth };
 
 // The lift a flight takes at x, height y over the obstacles (boxes widened by
 // 50): over one to its top + 50, or held under it when the path is in its
@@ -29,6 +27,18 @@ export function obstacleLift(x, y, boxes, floorY, ceil) {
   return lift > 0 ? lift : below < y ? below - y : 0;
 }
 
+
+// Passing over a perched bird within 140 along x she rises to its feet + 75,
+// more the nearer she is.
+export function perchedLift(birds, i, x, y) {
+  let lift = 0;
+  for (const r of birds) {
+    if (r.index === i || !r.shown || r.mode !== 'ground') continue;
+    const dx = Math.abs(r.x - x);
+    if (dx < 140) lift = Math.max(lift, (r.y + 75 - y) * smooth(1 - (dx - 40) / 100));
+  }
+  return lift;
+}
 
 export function installFlight(E) {
   const { log } = E;
@@ -55,7 +65,9 @@ export function installFlight(E) {
     log(`${tag()} liftoff visit ${b.visits} at ${f0(b.pos.x)},${f0(b.pos.y)} gap ${fin(catGap()) ? f0(catGap()) : '-'}`);
     // A peer's body on that side within 220 that rises above her: up first.
     const feet = b.pos.y;
-    const up = obstacles().some((r) => (dir > 0 ? r[0] > b.pos.x - 10 && r[0] - b.pos.x < 220 : r[1] < b.pos.x + 10 && b.pos.x - r[1] < 220) && r[3] > feet - 10 && r[2] < feet + 250);
+    const ahead = (x) => (dir > 0 ? x > b.pos.x - 10 && x - b.pos.x < 220 : x < b.pos.x + 10 && b.pos.x - x < 220);
+    const up = obstacles().some((r) => ahead(dir > 0 ? r[0] : r[1]) && r[3] > feet - 10 && r[2] < feet + 250)
+      || E.flock.birds.some((r) => r.index !== b.index && r.shown && r.mode === 'ground' && ahead(r.x) && Math.abs(r.y - feet) < 90);
     let vy = flinch ? 140 : 70, vx = up ? 0 : flinch ? 160 * dir : 0;
     b.pitchTo = 0.25;
     const end = b.clock + Math.max(0, len - m().tLift);
@@ -79,7 +91,8 @@ export function installFlight(E) {
       const d = qD(P0, Q, P1, s);
       s = Math.min(1, s + (V_FLY * b.dt) / Math.max(1e-3, Math.hypot(d.x, d.y)));
       const p = qAt(P0, Q, P1, s);
-      const want = s < 1 ? obstacleLift(p.x, p.y, obstacles(), floorY, E.ceil()) : 0;
+      const ob = s < 1 ? obstacleLift(p.x, p.y, obstacles(), floorY, E.ceil()) : 0;
+      const want = s < 1 && ob >= 0 ? Math.max(ob, perchedLift(E.flock.birds, b.index, p.x, p.y)) : ob;
       off += (want - off) * Math.min(1, 8 * b.dt);
       const prevY = b.pos.y;
       b.pos.x = clamp(p.x, 25, b.scr.w - 25);
@@ -100,13 +113,15 @@ export function installFlight(E) {
     let T = T0;
     for (let tries = 1; ; tries++) {
       const home = T.support.kind === 'branch';
-      b.claim = { support: T.support, x: T.x };
+      b.claim = { support: T.support, x: T.x, y: T.y };
       if (b.index === 0 && E.apart) E.apart.claim(T.x, T.y);
-      const dir = Math.sign(T.x - b.pos.x) || b.face;
+      const way = Math.sign(T.x - b.pos.x) || b.face;
+      const dir = home ? way : approachSide(E.flock.birds, b.index, T, way);
       const A = home ? { x: T.x - dir * 18, y: T.y + 100 + m().pin0 } : { x: T.x - dir * 115, y: T.y + 56 };
       const H = { x: T.x - dir * (home ? 8 : 16), y: T.y + 12 };
       const Q = { x: (b.pos.x + A.x) / 2, y: Math.min(Math.max(b.pos.y, A.y) + 80, b.scr.h - b.scr.menu - 30) };
-      const cut = () => tries < 4 && (catAt(T) || spotGone(T));
+      // A moving target (the pointer) says when it has gone from its spot.
+      const cut = () => tries < 4 && (catAt(T) || spotGone(T) || (!!T.reaim && T.reaim()));
       const ok = yield* E.curve({ x: b.pos.x, y: b.pos.y }, Q, A, cut);
       const bad = !ok || (!home && spotGone(T));
       if (!bad) {
@@ -158,7 +173,7 @@ export function installFlight(E) {
         continue;
       }
       if (tries >= 8) yield* E.wait(1);
-      const why = catAt(T) ? 'the cat is at the landing spot' : 'the window is gone';
+      const why = catAt(T) ? 'the cat is at the landing spot' : T.reaim ? 'the pointer moved' : 'the window is gone';
       T = T.support.kind === 'branch' || !pick ? homeSpot() : pick(T) || homeSpot();
       log(`${tag()}: ${why}, lands at ${f0(T.x)} instead`);
     }

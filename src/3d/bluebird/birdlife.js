@@ -7,6 +7,7 @@ import { clamp, fin, PLANK_ID } from '../kit/rules.js';
 import { slotX, SHUF } from './branch.js';
 import { LOOKS } from './pipaclips.js';
 import { installFlight, supportName, smooth } from './birdflight.js';
+import { makeFlock, leadRecord, flockSize, spotFree, narrowBounds, homeClimb, bodyGap } from './flock.js';
 
 export const NEAR = 48;
 export const HOME_NEAR = 86.4;
@@ -85,6 +86,24 @@ export function installLife(E) {
   E.catGap = catGap;
   installFlight(E);
   const homeSpot = E.homeSpot;
+  // The flock: this bird and its companions (none on the stage).
+  const catAt = () => { const c = cat(); return c ? { x: (c.rect[0] + c.rect[1]) / 2, y: c.rect[2] } : null; };
+  E.flock = makeFlock({
+    size: flockSize(E.deps && E.deps.flock !== undefined ? E.deps.flock : 1),
+    lead: leadRecord(b, () => (E.branch ? homeSpot() : null)),
+    log,
+    random: () => E.random(),
+    branch: () => E.branch,
+    slotX,
+    scr: () => b.scr,
+    ceil: () => E.ceil(),
+    laneTop: () => E.laneTop(),
+    free: (x, y) => !E.apart || E.apart.free(x, y),
+    catGap: (r) => { const c = cat(); if (!c) return Infinity; const q = c.rect; return Math.hypot(Math.max(0, q[0] - r.x - 35, r.x - 35 - q[1]), Math.max(0, q[2] - r.y - 60, r.y - q[3])); },
+  });
+  // A spot free of the page kit's others and of the other birds.
+  E.spotFree = (support, x, y) => spotFree(E.flock.birds, b.index, support, x, y, E.apart ? (u, v) => E.apart.free(u, v) : null);
+  E.playSteps.push((dt) => E.flock.frame(dt));
 
   E.toSlot = () => {
     if (!E.branch) return;
@@ -98,7 +117,8 @@ export function installLife(E) {
   };
 
   // ---- hops ----
-  E.hopBounds = () => {
+  E.hopBounds = () => narrowBounds(E.flock.birds, b.index, ...ownBounds());
+  const ownBounds = () => {
     const s = b.support;
     if (s.kind === 'branch' && E.branch) { const x = slotX(E.branch, b.index); return [Math.max(E.branch.a + 12, x - SHUF), Math.min(E.branch.b - 12, x + SHUF)]; }
     if (s.kind === 'win') { const g = b.segs.find((v) => v.id === s.id && b.pos.x >= v.a - 10 && b.pos.x <= v.b + 10); if (g) return [g.a + 24, g.b - 24]; return [b.pos.x, b.pos.x]; }
@@ -150,11 +170,12 @@ export function installLife(E) {
     const br = E.branch;
     b.visible = false;
     b.face = -br.side;
-    b.pos = { x: br.side > 0 ? b.scr.w + 90 : -90, y: br.yb + E.rnd(90, 170) };
+    b.pos = { x: br.side > 0 ? b.scr.w + 90 : -90, y: Math.min(E.ceil(), br.yb + E.rnd(90, 170)) };
     b.mode = 'air';
     b.support = { kind: 'air' };
     b.shown = true;
     E.play('Flying', 0);
+    E.flock.arrive(0.4);
     yield* E.flyToLand(homeSpot());
     b.nextVisit = b.clock + E.rnd(45, 120);
   };
@@ -171,7 +192,7 @@ export function installLife(E) {
         for (let i = 0; i < 8; i++) {
           const x = E.rnd(g.a + 60, g.b - 60);
           if (g.b - g.a < 120) continue;
-          if ((!E.apart || E.apart.free(x, g.top)) && (kind === 'win' || far(x, g.top, 200))) spots.push({ x, y: g.top, support: { kind: 'win', id: g.id, x0: (b.wins.find((w) => w.id === g.id) || {}).x0, top: g.top } });
+          if (E.spotFree({ kind: 'win', id: g.id }, x, g.top) && (kind === 'win' || far(x, g.top, 200))) spots.push({ x, y: g.top, support: { kind: 'win', id: g.id, x0: (b.wins.find((w) => w.id === g.id) || {}).x0, top: g.top } });
         }
       }
       if (spots.length) return E.pick(spots);
@@ -180,7 +201,7 @@ export function installLife(E) {
     let best = null, bestS = -Infinity;
     for (let i = 0; i < 40; i++) {
       const x = E.rnd(b.scr.left + 80, b.scr.right - 80);
-      if (E.apart && !E.apart.free(x, b.scr.floor)) continue;
+      if (!E.spotFree({ kind: 'floor' }, x, b.scr.floor)) continue;
       const d = cx === null ? 450 : Math.hypot(x - cx, b.scr.floor - cy);
       const s = d >= 300 && d <= 600 ? 1000 - d : d - 2000;
       if (s > bestS) { bestS = s; best = x; }
@@ -203,6 +224,7 @@ export function installLife(E) {
     b.nearCat = Infinity;
     log(`bird: visit ${b.visits} (${kind || 'now and then'}), flying down from the branch to ${supportName(T.support)} at ${f0(T.x)}`);
     yield* E.takeoff(Math.sign(T.x - b.pos.x) || -E.branch.side);
+    if (!kind) E.flock.join(T, T.support.kind === 'win' ? b.segs.find((g) => g.id === T.support.id && T.x >= g.a && T.x <= g.b) : null, catAt());
     const landed = yield* E.flyToLand(T, () => E.target(T.support.kind === 'floor' ? 'floor' : kind));
     if (landed && b.support.kind !== 'branch') {
       b.visitWhy = 'the visit is over';
@@ -210,20 +232,26 @@ export function installLife(E) {
       yield* E.goHome(b.visitWhy);
     } else endVisit('no safe spot');
   };
+  E.endVisit = (why) => endVisit(why);
   function endVisit(why) {
     if (!b.visible) return;
     const back = E.rnd(120, 300) * (b.away.away ? 0.5 : 1) * (why.startsWith('spook') ? 0.5 : 1);
     log(`bird: visit ${b.visits} done (${why}); nearest cat ${fin(b.nearCat) ? f0(b.nearCat) : '-'} pt; stalked no; back in ${f0(back)} s`);
     b.visible = false;
     b.nextVisit = b.clock + back;
+    // home again she gives the cat a moment before it can send her out
+    b.calmUntil = b.clock + 5;
   }
   E.goHome = function* goHome(why) {
-    if (b.visible) log(`bird: leaving, ${why}`);
+    if (b.visible) { log(`bird: leaving, ${why}`); E.flock.recall(false); }
     if (b.mode === 'ground') {
-      const c = cat();
-      const cx = c ? (c.rect[0] + c.rect[1]) / 2 : null;
-      const dir = cx !== null && Math.abs(cx - b.pos.x) < 300 ? Math.sign(b.pos.x - cx) || 1 : Math.sign(slotX(E.branch, 0) - b.pos.x) || 1;
+      const c = catAt();
+      const x = b.pos.x, y = b.pos.y, hx = homeSpot().x;
+      const dir = c && Math.abs(c.x - x) < 300 ? Math.sign(x - c.x) || 1 : Math.sign(hx - x) || 1;
       yield* E.takeoff(dir);
+      // the way home is across the cat: up and away from it first
+      const climb = homeClimb(x, y, c ? c.x : null, hx, E.laneTop(), b.scr.w);
+      if (climb) yield* E.curve({ x: b.pos.x, y: b.pos.y }, climb.Q, climb.P1);
     }
     yield* E.flyToLand(homeSpot());
     endVisit(why);
@@ -249,7 +277,7 @@ export function installLife(E) {
       }
     }
     const near = spots
-      .filter((p) => (!E.apart || E.apart.free(p.x, p.y)) && Math.sign(p.x - b.pos.x) === away && Math.abs(p.x - b.pos.x) <= 900)
+      .filter((p) => E.spotFree(p.support, p.x, p.y) && Math.sign(p.x - b.pos.x) === away && Math.abs(p.x - b.pos.x) <= 900)
       .map((p) => ({ ...p, d: p.d + Math.hypot(p.x - b.pos.x, p.y - b.pos.y) }))
       .sort((p, q) => p.d - q.d)
       .slice(0, 3);
@@ -261,6 +289,7 @@ export function installLife(E) {
     const cx = c ? (c.rect[0] + c.rect[1]) / 2 : null, cy = c ? (c.rect[2] + c.rect[3]) / 2 : null;
     const away = cx === null ? -b.face || 1 : Math.sign(b.pos.x - cx) || 1;
     const P = b.visible ? E.nearPerch(away, cx, cy) : null;
+    if (b.visible) E.flock.recall(true, (r) => r.support.kind === 'win' && !b.segs.some((g) => g.id === r.support.id && r.x >= g.a - 10 && r.x <= g.b + 10));
     if (b.mode === 'ground') yield* E.takeoff(away, true);
     if (!P) {
       log('bird: flees home to the branch');
@@ -311,27 +340,30 @@ export function installLife(E) {
     const ahead = gap - 0.5 * closing;
     if (b.visible && gap < b.nearCat) b.nearCat = gap;
     const atHome = b.mode === 'ground' && b.support.kind === 'branch';
-    if (b.mode === 'ground' && !atHome && ahead < NEAR) b.spook = 'the cat came too close';
+    if (b.mode === 'ground' && !atHome && ahead < NEAR && !(E.keepCalm && E.keepCalm('the cat came too close'))) b.spook = 'the cat came too close';
     if (b.spook && b.mode === 'ground') { const why = b.spook; b.spook = null; if (b.visible || !atHome) E.run(E.flee(why), 'flee'); return; }
     b.spook = null;
     if (!atHome) return;
     const label = b.task && b.task.label;
-    if (ahead < HOME_NEAR && label === 'life' && !b.quiet) { E.run(E.visit(null, null, true), 'visit'); return; }
+    if (ahead < HOME_NEAR && (label === 'life' || label === 'shuffle') && b.clock >= b.calmUntil && !b.quiet) { E.run(E.visit(null, null, true), 'visit'); return; }
     const hero = peers().find((p) => /^hero-/.test(p.name) && Array.isArray(p.rect) && b.click);
     const hd = hero ? Math.max(0, hero.rect[0] - b.click[1], b.click[0] - hero.rect[1], hero.rect[2] - b.click[3], b.click[2] - hero.rect[3]) : Infinity;
     if (hd > 140) b.shuffled = false;
     if (hero && hd < 100 && !b.shuffled && label === 'life') { b.shuffled = true; E.run(shuffle((hero.rect[0] + hero.rect[1]) / 2), 'shuffle'); return; }
-    if (b.clock >= b.nextVisit && !b.quiet && !typing() && label === 'life') { b.nextVisit = Infinity; E.run(E.visit(null), 'visit'); }
+    if (b.clock >= b.nextVisit && !b.quiet && !typing() && label === 'life') { b.nextVisit = Infinity; const g = E.dueVisit ? E.dueVisit() : E.visit(null); E.run(g, g.label || 'visit'); }
   });
   // A window list: the stretches, and the window she stands on.
   E.onWindows = (list) => {
     if (!Array.isArray(list)) return;
     b.wins = list.filter((w) => w && fin(w.x0) && fin(w.x1) && fin(w.top) && fin(w.bottom));
     b.segs = perchStretches(b.wins, b.scr);
+    E.flock.windows((r) => rideCheck(r.support, b.wins, b.scr));
     if (!b.started || b.mode !== 'ground' || b.support.kind !== 'win') return;
     const r = rideCheck(b.support, b.wins, b.scr);
     if (r.act === 'spook') { b.spook = r.why; return; }
     if (r.act === 'ride') {
+      const there = { index: b.index, mode: 'ground', shown: true, x: b.pos.x + r.dx, y: b.pos.y + r.dy, face: b.face };
+      if (E.flock.birds.some((o) => o.index !== b.index && o.shown && o.mode === 'ground' && bodyGap(there, o) < 32)) { b.spook = 'carried into another bird'; return; }
       b.pos.x += r.dx;
       b.support = { ...b.support, x0: r.w.x0, top: r.w.top };
       if (!b.segs.some((g) => g.id === r.w.id && b.pos.x >= g.a - 10 && b.pos.x <= g.b + 10)) b.spook = 'the ledge is covered';

@@ -8,8 +8,10 @@ import { installCanvas } from '../kit/canvas.js';
 export function birdBox(E) {
   const b = E.hero;
   if (!b.shown || !E.holder.visible) return null;
-  const click = E.bodyBox();
-  if (!click) return null;
+  const body = E.bodyBox();
+  if (!body) return null;
+  // on the pointer the box's bottom keeps clear of its tip
+  const click = E.fun ? E.fun.clickRect(body) : body;
   return { click, pts: [{ x: click[0], y: click[2] }, { x: click[1], y: click[3] }, { x: b.pos.x, y: b.feet }], foot: [b.pos.x, b.feet] };
 }
 

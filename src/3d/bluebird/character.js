@@ -1,56 +1,25 @@
 // Pipa, the bird: her page's settings and the traits she picks on the
 // engine. Her body and colours are bird.js, her canvas birdview.js, her life
-// birdlife.js, her branch birdbranch.js. Her words come with "bird " in front.
+// birdlife.js, her branch birdbranch.js, presses and words pipahands.js,
+// TimeOut and chases pipalinks.js, her outings pipafun.js. Her words come
+// with "bird " in front.
 import { defineCharacter } from '../kit/character.js';
 import { mergeScreen, fin } from '../kit/rules.js';
 import { birdState, birdBody, isLoop } from './bird.js';
 import { installView, birdBox } from './birdview.js';
 import { installLife } from './birdlife.js';
 import { installBranch } from './birdbranch.js';
+import { isColour } from './pipalook.js';
+import { installHands, installWords } from './pipahands.js';
+import { installLinks } from './pipalinks.js';
+import { installFun } from './pipafun.js';
 
-const f0 = (v) => Math.round(v).toString();
-
-// The menu's words and her developer's words, as the stage sends them.
-const WORDS = Object.freeze({
-  'bird floor': (E) => [E.visitAsked('floor'), 'visit'],
-  'bird win': (E) => [E.visitAsked('win'), 'visit'],
-  'bird leave': (E) => [E.leaveAsked(), 'home'],
-  'bird colour bluebird': null,
-  'bird colour canary': null,
-  'bird colour crow': null,
-  'bird state': null,
-  'bird perf': null,
-  'bird quiet': null,
-});
-
-function command(E, line) {
-  if (typeof line !== 'string') return;
-  const b = E.hero;
-  E.log(`command ${line}`);
-  const words = line.trim().split(/\s+/);
-  if (words[0] !== 'bird' || words.length < 2) { E.log(`command? ${line}`); return; }
-  const [, word, arg, side] = words;
-  if (word === 'colour') {
-    if (words.length !== 3) { E.log(`command? ${line}`); return; }
-    E.setColour(arg).catch(() => {});
-    return;
-  }
-  if (word === 'quiet') { quiet(E, arg, side); return; }
-  if (b.quiet && !['state', 'leave'].includes(word)) { E.log(`quiet: ${word} held`); return; }
-  if (word === 'state') {
-    const next = Number.isFinite(b.nextVisit) ? f0(b.nextVisit - b.clock) : '-';
-    E.log(`bird state mode ${b.mode}, visible ${b.visible}, task ${(b.task && b.task.label) || '-'}, clip ${b.clip}, at ${f0(b.pos.x)},${f0(b.pos.y)}, support ${b.support.kind}${b.support.id !== undefined ? ` ${b.support.id}` : ''}, visit ${b.visits}, next visit in ${next} s, colour ${b.colour}`);
-    return;
-  }
-  if (word === 'perf') { E.log(E.perfLine()); return; }
-  const key = `bird ${word}`;
-  const f = Object.hasOwn(WORDS, key) ? WORDS[key] : null;
-  if (!f) { E.log(`command? ${line}`); return; }
-  if (!E.model) { E.log('bird: not loaded yet'); return; }
-  if (!b.shown || b.mode === 'away') { E.log('bird: not here yet'); return; }
-  const [gen, label] = f(E);
-  if (gen) E.run(gen, label);
-}
+// The menu's words, the stage's and her developer's, as the stage sends them
+// (pipahands.js answers them).
+const WORDS = Object.freeze(Object.fromEntries([
+  'floor', 'win', 'leave', 'colour bluebird', 'colour canary', 'colour crow', 'state', 'perf', 'quiet',
+  'spook', 'toy', 'toy off', 'pointer', 'gift', 'gift twig', 'gift note', 'song', 'sit', 'stalk', 'watch',
+].map((w) => [`bird ${w}`, null])));
 
 // The stage's quiet: out she goes home and stays there; in she is free again.
 function quiet(E, phase, side) {
@@ -58,28 +27,21 @@ function quiet(E, phase, side) {
   if (!['out', 'in'].includes(phase) || !['left', 'right'].includes(side)) { E.log('quiet: say out or in, then left or right'); return; }
   const out = phase === 'out';
   b.quiet = out;
-  if (out && b.shown && !(b.support.kind === 'branch' && b.mode === 'ground')) E.run(E.leaveAsked(), 'home');
+  if (out && b.shown && !(b.support.kind === 'branch' && b.mode === 'ground')) E.run((function* leave() { yield* E.goHome('leave'); })(), 'home');
   E.log(`quiet: ${out ? 'gone' : 'back'} (home on her branch)`);
   E.post('quiet', [out ? 'gone' : 'back', side]);
 }
 
-// Her words' tasks: a visit she is asked for, and the way home.
 function birdWords(E) {
-  const b = E.hero;
-  E.command = (line) => command(E, line);
-  E.visitAsked = (kind) => (function* asked() {
-    if (b.mode !== 'ground') yield* E.flyToLand(E.homeSpot());
-    if (b.support.kind !== 'branch') yield* E.goHome('asked elsewhere');
-    yield* E.visit(kind, null);
-  })();
-  E.leaveAsked = () => (function* leave() {
-    if (b.support.kind === 'branch' && b.mode === 'ground') { E.log('bird: already on her branch'); return; }
-    yield* E.goHome('asked home');
-  })();
+  E.quietWord = (phase, side) => quiet(E, phase, side);
+  E.command = installWords(E, { isColour });
 }
 
 function birdTraits(E) {
   installLife(E);
+  installHands(E);
+  E.links = installLinks(E);
+  installFun(E);
   return { life: E.life };
 }
 
@@ -98,20 +60,39 @@ function birdBodyAll(E) {
   birdBody(E);
   installBranch(E);
   const b = E.hero;
+  const { win } = E;
   E.postPoll = () => E.post('poll', b.support.kind === 'win');
   // Put away: her branch says goodbye, and she is out of sight for good.
-  E.putAway = () => {
+  E.putAway = (why = 'put away by the host') => {
     if (b.putAway) return;
+    if (E.dropChase) E.dropChase('put away');
+    if (b.press) { b.press = null; E.post('grab', false); }
     b.putAway = true;
+    E.log(`flock: put away (${why}), the branch goes in 2.5 s`);
     E.branchAway();
+    if (E.flock) E.flock.hide();
+    if (E.fun) E.fun.hide();
     E.run((function* gone() { for (;;) yield; })(), 'away');
     b.shown = false;
     b.visible = false;
     b.mode = 'away';
     b.click = null;
-    E.log('bird: put away');
   };
-  E.release = () => {};
+  win.addEventListener('pagehide', () => E.putAway('the page went'));
+  // The page kit keeps only the peers' boxes: the guest asks that come with
+  // them (who wants room on her branch) are noted first, by name.
+  E.guestAsks = new Map();
+  const inner = win.apartPeers;
+  if (typeof inner === 'function') {
+    win.apartPeers = (list) => {
+      E.guestAsks = new Map();
+      for (const p of Array.isArray(list) ? list : []) {
+        const w = p && p.guest && p.guest.want;
+        if (typeof p.name === 'string' && fin(w) && w > 0) E.guestAsks.set(p.name, w);
+      }
+      return inner(list);
+    };
+  }
   E.handlers = {
     screen(s) {
       b.scr = mergeScreen(b.scr, s);
@@ -122,6 +103,7 @@ function birdBodyAll(E) {
     pointer(x, y) {
       if (!fin(x) || !fin(y)) return;
       const m = b.mouse;
+      if (x !== m.x || y !== m.y) m.movedT = b.clock;
       m.x = x; m.y = y;
       m.hist.push([b.clock, x, y]);
       while (m.hist.length && m.hist[0][0] < b.clock - 1.5) m.hist.shift();
@@ -146,6 +128,11 @@ export const character = defineCharacter({
   hears: ['putAway'],
   listenerNames: { pointer: 'catMouse', letGo: 'catLetGo', peer: null, putAway: 'pipaPutAway' },
   fps: { awake: 30, away: 20 },
+  // Her part in TimeOut and the chases (pipalinks.js); no Play Tag.
+  plays: {
+    chill: { plan: (v, E) => E.links.chill.plan(v), report: (E) => E.links.chill.report(), step: (E) => E.links.chill.step() },
+    chase: { order: (v, E) => E.links.chase.order(v) },
+  },
   quietTasks: true,
   blend: 'resume',
   oneShot: (n) => !isLoop(n),

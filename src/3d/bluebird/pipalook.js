@@ -24,6 +24,13 @@ export function texturePaths(id, hasEyeCard = true) {
   };
 }
 
+// The pieces' sheet is 128 units; a piece covers a small part of it and
+// she is shown a couple of hundred points tall, so 2 pixels a unit is more
+// than any piece shows. Each texture is held twice, by its canvas and by GL
+// with its mipmaps, in the web process every companion shares.
+export const SHEET_UNITS = 128;
+export const SHEET_PX = 256;
+
 const FEATHERS = [[62, 88, 15, 98.6], [60, 90, 20, 100.2], [58, 92, 25, 101.2], [56, 93.5, 31, 101.6], [54, 94.5, 37, 101.4]];
 
 // The outlines as path commands on the 128-unit sheet.
@@ -69,10 +76,12 @@ function piece(g, cmds, fill, edge) {
   }
 }
 
-// Draws one piece's texture onto a 2D context scaled 8 pixels a unit.
+// Draws one piece's texture onto a 2D context: the whole sheet fills
+// SHEET_PX pixels.
 export function drawPiece(g, name, id) {
   const c = COLOURWAYS[id];
-  g.setTransform(8, 0, 0, 8, 0, 0);
+  const k = SHEET_PX / SHEET_UNITS;
+  g.setTransform(k, 0, 0, k, 0, 0);
   const p = /^PipaWingP[LR]([0-4])$/.exec(name);
   if (p) {
     const i = +p[1];
@@ -100,8 +109,8 @@ export function drawPiece(g, name, id) {
 function drawn(ctx, name, id) {
   const { THREE } = ctx;
   const cv = ctx.canvas();
-  cv.width = 1024;
-  cv.height = 1024;
+  cv.width = SHEET_PX;
+  cv.height = SHEET_PX;
   drawPiece(cv.getContext('2d'), name, id);
   const t = new THREE.CanvasTexture(cv);
   t.colorSpace = THREE.SRGBColorSpace;
@@ -127,6 +136,8 @@ export async function dress(gltf, id, ctx) {
     t.flipY = false;
     tex[k] = t;
   });
+  const worn = new Set();
+  root.traverse((o) => { if (o.isMesh && o.userData.material0 && o.material !== o.userData.material0) worn.add(o.material); });
   const cards = { eye: null, shut: null };
   const copy = (m, more) => { const n = m.clone(); Object.assign(n, more); n.needsUpdate = true; return n; };
   const double = THREE.DoubleSide;
@@ -154,5 +165,18 @@ export async function dress(gltf, id, ctx) {
     else if (n === 'PipaTail') o.material = copy(m0, { map: tex.tail });
     else if (n.startsWith('PipaLeg')) o.material = copy(m0, { map: null, color: new THREE.Color(c.leg) });
   });
+  // The colouring she wore before goes with its textures: they were made for
+  // it alone, and GL would keep them for as long as the page lives.
+  const keep = new Set();
+  root.traverse((o) => {
+    if (!o.isMesh) return;
+    keep.add(o.material);
+    if (o.userData.material0 && o.userData.material0.map) keep.add(o.userData.material0.map);
+  });
+  for (const m of worn) {
+    if (keep.has(m)) continue;
+    if (m.map && !keep.has(m.map)) m.map.dispose();
+    m.dispose();
+  }
   return gltf;
 }

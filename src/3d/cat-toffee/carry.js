@@ -6,7 +6,7 @@
 // clips after each frame and put back before the next.
 import { windowPoint } from '../kit/pointer.js';
 import { CAT_PX, G, smooth } from './climb.js';
-import { EDGE, LIFE_YAW } from './cat.js';
+import { EDGE, LIFE_YAW, inRestPose } from './cat.js';
 
 export const HOLD_T = 0.35;
 export const MOVE_PT = 5;
@@ -57,29 +57,16 @@ export function catCarry(E) {
     const missing = CARRY_BONES.filter((n) => !E.bones[n]);
     if (missing.length) { log(`pick up: missing bones ${missing.join(', ')}`); return; }
     B = Object.fromEntries(CARRY_BONES.map((n) => [n, E.bones[n]]));
-    const { holder, yawG, tilt } = E;
-    const keep = [holder.position.clone(), holder.rotation.z, tilt.rotation.x, yawG.rotation.y];
-    holder.position.set(0, 0, 0);
-    holder.rotation.z = 0;
-    tilt.rotation.x = 0;
-    yawG.rotation.y = 0;
-    E.mixer.stopAllAction();
-    const a = E.act('Idle_1');
-    if (a) { a.reset(); a.play(); }
-    E.mixer.setTime(0);
-    holder.updateMatrixWorld(true);
-    const wp = (n) => B[n].getWorldPosition(V());
-    const p = wp('hip_fL').add(wp('hip_fR')).multiplyScalar(0.5);
-    p.lerp(wp('spine_04'), 0.3);
-    pivot = E.model.worldToLocal(p.clone());
-    leftSign = Math.sign(wp('hip_bL').x - wp('hip_bR').x) || 1;
-    const hq = B.head.getWorldQuaternion(new THREE.Quaternion()).invert();
-    headF = V(0, 0, 1).applyQuaternion(hq).normalize();
-    headU = V(0, 1, 0).applyQuaternion(hq).normalize();
-    E.mixer.stopAllAction();
-    holder.position.copy(keep[0]);
-    [holder.rotation.z, tilt.rotation.x, yawG.rotation.y] = keep.slice(1);
-    holder.updateMatrixWorld(true);
+    inRestPose(E, () => {
+      const wp = (n) => B[n].getWorldPosition(V());
+      const p = wp('hip_fL').add(wp('hip_fR')).multiplyScalar(0.5);
+      p.lerp(wp('spine_04'), 0.3);
+      pivot = E.model.worldToLocal(p.clone());
+      leftSign = Math.sign(wp('hip_bL').x - wp('hip_bR').x) || 1;
+      const hq = B.head.getWorldQuaternion(new THREE.Quaternion()).invert();
+      headF = V(0, 0, 1).applyQuaternion(hq).normalize();
+      headU = V(0, 1, 0).applyQuaternion(hq).normalize();
+    });
     C.ready = true;
   };
   const chest = () => E.model.localToWorld(pivot.clone());

@@ -6,9 +6,9 @@
 // climb.js and moves.js.
 import { mergeScreen, goodWindows, defaultScreen } from '../kit/rules.js';
 import { installClimb, topSegments, CAT_PX, G } from './climb.js';
-import { clipTable, boneTable, scaleModel, groundFix, PAWS, BOX_BONES } from './fit.js';
+import { clipTable, boneTable, scaleModel, groundFix, inRestPose, PAWS, BOX_BONES } from './fit.js';
 
-export { CAT_PX, G };
+export { CAT_PX, G, inRestPose };
 export const LIFE_YAW = Math.PI / 2 - 0.35;
 export const TILT = (8 * Math.PI) / 180;
 export const TURN_RATE = 1.6;
@@ -373,43 +373,34 @@ export function catBody(E) {
   function pawFloors() {
     const per = [];
     const low = [Infinity, Infinity, Infinity, Infinity];
-    const hp = holder.position.clone();
-    holder.position.set(0, 0, 0);
-    const yaw0 = yawG.rotation.y;
-    holder.updateMatrixWorld(true);
-    for (const m of MOVERS) {
-      const clip = E.clips.get(m);
-      if (!clip) continue;
-      E.mixer.stopAllAction();
-      const a = E.act(m);
-      a.reset();
-      a.setLoop(THREE.LoopRepeat, Infinity);
-      a.setEffectiveWeight(1);
-      a.setEffectiveTimeScale(1);
-      a.play();
-      const h = [Infinity, Infinity, Infinity, Infinity];
-      for (let i = 0; i < 48; i++) {
-        E.mixer.setTime((clip.duration * i) / 48);
-        holder.updateMatrixWorld(true);
-        PAWS.forEach((p, j) => { if (E.bones[p]) h[j] = Math.min(h[j], holderLocal(E.bones[p]).y); });
+    inRestPose(E, () => {
+      for (const m of MOVERS) {
+        const clip = E.clips.get(m);
+        if (!clip) continue;
+        E.mixer.stopAllAction();
+        const a = E.act(m);
+        a.reset();
+        a.setLoop(THREE.LoopRepeat, Infinity);
+        a.setEffectiveWeight(1);
+        a.setEffectiveTimeScale(1);
+        a.play();
+        const h = [Infinity, Infinity, Infinity, Infinity];
+        for (let i = 0; i < 48; i++) {
+          E.mixer.setTime((clip.duration * i) / 48);
+          holder.updateMatrixWorld(true);
+          PAWS.forEach((p, j) => { if (E.bones[p]) h[j] = Math.min(h[j], holderLocal(E.bones[p]).y); });
+        }
+        h.forEach((v, j) => { low[j] = Math.min(low[j], v); });
+        per.push(`${m} ${h.map((v) => v.toFixed(1)).join(' ')}`);
       }
-      h.forEach((v, j) => { low[j] = Math.min(low[j], v); });
-      per.push(`${m} ${h.map((v) => v.toFixed(1)).join(' ')}`);
-    }
-    E.mixer.stopAllAction();
-    holder.position.copy(hp);
-    yawG.rotation.y = yaw0;
+    });
     cat.pawFloor = low.map((v) => (Number.isFinite(v) ? v : 0));
     log(`paw floor ${per.join(', ')}`);
   }
   // Her body fitted to her clips at the start.
   E.fitBody = () => {
     // her holder is the engine's three groups: the fix is made with all of them unturned
-    const turned = [tilt.rotation.x, yawG.rotation.y];
-    tilt.rotation.x = 0;
-    yawG.rotation.y = 0;
-    const low = groundFix(THREE, { model: E.model, holder, mixer: E.mixer, clips: E.clips, bones: E.bones });
-    [tilt.rotation.x, yawG.rotation.y] = turned;
+    const low = groundFix(THREE, { model: E.model, holder, tilt, yawG, mixer: E.mixer, clips: E.clips, bones: E.bones });
     log(`ground fix ${low.toFixed(2)}`);
     E.climb.setup();
     pawFloors();

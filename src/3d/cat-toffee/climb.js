@@ -5,6 +5,7 @@
 // object S over its state; the planner keeps nothing between calls but
 // `noWay` and the pitch per facing.
 import { flyMoves } from './moves.js';
+import { inRestPose } from './fit.js';
 
 export const CAT_PX = 100;
 export const G = 2600;
@@ -347,7 +348,6 @@ export function installClimb(S) {
   }
   M.setup = () => {
     const { THREE } = S;
-    const holder = S.holder;
     const model = S.model;
     // pitch about her origin, squash about the cling paws, and the offset back
     const pitch = new THREE.Group(), squash = new THREE.Group(), offset = new THREE.Group();
@@ -358,38 +358,28 @@ export function installClimb(S) {
     squash.add(offset);
     offset.add(model);
     Object.assign(M, { pitchG: pitch, squashG: squash, offsetG: offset });
-    const hp = holder.position.clone(), hr = holder.rotation.clone();
-    holder.position.set(0, 0, 0);
-    holder.rotation.set(0, 0, 0);
-    const yawG = S.yawG;
-    const yaw0 = yawG ? yawG.rotation.y : 0, tilt0 = S.tilt ? S.tilt.rotation.x : 0;
-    if (yawG) yawG.rotation.y = 0;
-    if (S.tilt) S.tilt.rotation.x = 0;
-    const idle = sample('Idle_1', 0);
-    const cling = sample('JumpUp3_end_IP', 0.05);
-    const clingEnd = S.clip('JumpUp3_end_IP') ? sample('JumpUp3_end_IP', S.clip('JumpUp3_end_IP').duration) : null;
-    const brace = sample('SharpenClaws_Vert', 1.2);
-    const hf = { ...HF_FLAT };
-    for (const n of AIR_CLIPS) { const p = headRoom(n); if (p) hf[n] = p; }
-    if (hf.JumpAir_low_F !== HF_FLAT.JumpAir_low_F) hf.JumpDown = hf.JumpAir_low_F;
-    M.hf = hf;
-    poses = { idle, cling, clingEnd, brace };
-    if (cling) {
-      const piv = mean(PAWS.map((p) => cling[p]).filter(Boolean));
-      squash.position.set(piv.x, piv.y, piv.z);
-      offset.position.set(-piv.x, -piv.y, -piv.z);
-    }
-    if (idle) {
-      const xs = ['head', 'Spine_base', ...PAWS].filter((n) => idle[n]).map((n) => proj(idle[n], 1, 0).x);
-      M.CAT_W = Math.max(...xs) - Math.min(...xs) + 0.24 * CAT_PX;
-    }
-    S.mixer.stopAllAction();
-    holder.position.copy(hp);
-    holder.rotation.copy(hr);
-    if (yawG) yawG.rotation.y = yaw0;
-    if (S.tilt) S.tilt.rotation.x = tilt0;
+    inRestPose(S, () => {
+      const idle = sample('Idle_1', 0);
+      const cling = sample('JumpUp3_end_IP', 0.05);
+      const clingEnd = S.clip('JumpUp3_end_IP') ? sample('JumpUp3_end_IP', S.clip('JumpUp3_end_IP').duration) : null;
+      const brace = sample('SharpenClaws_Vert', 1.2);
+      const hf = { ...HF_FLAT };
+      for (const n of AIR_CLIPS) { const p = headRoom(n); if (p) hf[n] = p; }
+      if (hf.JumpAir_low_F !== HF_FLAT.JumpAir_low_F) hf.JumpDown = hf.JumpAir_low_F;
+      M.hf = hf;
+      poses = { idle, cling, clingEnd, brace };
+      if (cling) {
+        const piv = mean(PAWS.map((p) => cling[p]).filter(Boolean));
+        squash.position.set(piv.x, piv.y, piv.z);
+        offset.position.set(-piv.x, -piv.y, -piv.z);
+      }
+      if (idle) {
+        const xs = ['head', 'Spine_base', ...PAWS].filter((n) => idle[n]).map((n) => proj(idle[n], 1, 0).x);
+        M.CAT_W = Math.max(...xs) - Math.min(...xs) + 0.24 * CAT_PX;
+      }
+    });
     const bf = braceF(1, scalePitch(1));
-    log(`climb setup: CAT_W ${M.CAT_W.toFixed(1)} pt, pitch ${scalePitch(1).toFixed(3)}, brace ${bf.x.toFixed(1)},${bf.y.toFixed(1)}, head room ${AIR_CLIPS.map((n) => `${n} ${(hf[n].high ?? Math.max(...hf[n])).toFixed(1)}`).join(', ')}`);
+    log(`climb setup: CAT_W ${M.CAT_W.toFixed(1)} pt, pitch ${scalePitch(1).toFixed(3)}, brace ${bf.x.toFixed(1)},${bf.y.toFixed(1)}, head room ${AIR_CLIPS.map((n) => `${n} ${(M.hf[n].high ?? Math.max(...M.hf[n])).toFixed(1)}`).join(', ')}`);
   };
   // A point of a sampled pose as the screen sees it, turned by pitch q about
   // x, then by (TILT, f LIFE_YAW, 0).

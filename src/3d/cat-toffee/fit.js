@@ -31,28 +31,49 @@ export function scaleModel(THREE, model) {
   return { U, height: h };
 }
 
-// Idle_1 at its first frame, the holder at the origin and unturned: the model
-// goes down by its lowest paw, so the posed paws stand at 0.
-export function groundFix(THREE, { model, holder, mixer, clips, bones }) {
-  const idle = clips.get('Idle_1');
-  if (!idle) return 0;
-  const hp = holder.position.clone(), hr = holder.rotation.clone();
+// Her rest pose for a measure: the holder at the origin and unturned (its
+// tilt and yaw groups too, where there are any), Idle_1 at time 0; then her
+// clips stopped and the holder put back. The measure may play other clips.
+export function inRestPose(E, measure) {
+  const { holder, tilt, yawG, mixer } = E;
+  const idle = E.clips ? E.clips.get('Idle_1') : E.clip && E.clip('Idle_1');
+  const keep = [holder.position.clone(), holder.rotation.clone(), tilt && tilt.rotation.x, yawG && yawG.rotation.y];
   holder.position.set(0, 0, 0);
   holder.rotation.set(0, 0, 0);
+  if (tilt) tilt.rotation.x = 0;
+  if (yawG) yawG.rotation.y = 0;
   mixer.stopAllAction();
-  const a = mixer.clipAction(idle);
-  a.reset();
-  a.play();
+  if (idle) {
+    const a = mixer.clipAction(idle);
+    a.reset();
+    a.play();
+  }
   mixer.setTime(0);
   holder.updateMatrixWorld(true);
-  const inv = holder.matrixWorld.clone().invert();
-  const v = new THREE.Vector3();
-  let low = Infinity;
-  for (const p of PAWS) if (bones[p]) low = Math.min(low, bones[p].getWorldPosition(v).applyMatrix4(inv).y);
-  if (!Number.isFinite(low)) low = 0;
-  model.position.y -= low;
-  holder.position.copy(hp);
-  holder.rotation.copy(hr);
-  holder.updateMatrixWorld(true);
-  return low;
+  try {
+    return measure();
+  } finally {
+    mixer.stopAllAction();
+    holder.position.copy(keep[0]);
+    holder.rotation.copy(keep[1]);
+    if (tilt) tilt.rotation.x = keep[2];
+    if (yawG) yawG.rotation.y = keep[3];
+    holder.updateMatrixWorld(true);
+  }
+}
+
+// The model goes down by its lowest paw in the rest pose, so the posed paws
+// stand at 0.
+export function groundFix(THREE, body) {
+  const { model, holder, clips, bones } = body;
+  if (!clips.get('Idle_1')) return 0;
+  return inRestPose(body, () => {
+    const inv = holder.matrixWorld.clone().invert();
+    const v = new THREE.Vector3();
+    let low = Infinity;
+    for (const p of PAWS) if (bones[p]) low = Math.min(low, bones[p].getWorldPosition(v).applyMatrix4(inv).y);
+    if (!Number.isFinite(low)) low = 0;
+    model.position.y -= low;
+    return low;
+  });
 }

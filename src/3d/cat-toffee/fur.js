@@ -1,7 +1,8 @@
 // How Toffee looks: her coat (three colourways kept in the shared store and
 // worn from her first frame), a physical coat with a velvet sheen, glossy
-// eyes, whiskers drawn as fine lines skinned on the processor, and a blended
-// fringe for the soft edges of her alpha-cut fur cards.
+// eyes, whiskers drawn as fine lines skinned on the processor, a blended
+// fringe for the soft edges of her alpha-cut fur cards and a short rim of
+// shell fur at her outline.
 export const SKINS = Object.freeze(['tuxedo', 'bw_photo', 'live']);
 export const DEFAULT_COAT = 'tuxedo';
 export const NORMAL_FILE = 'coats/normal.webp';
@@ -20,6 +21,10 @@ export function chooseCoat(saved) {
 export const WHISKER_U = 0.09;
 export const WHISKER_V = [0.10, 0.135];
 export const FRINGE = Object.freeze({ cut: 0.5, low: 0.08 });
+// Her fur: the blended fringe and sixteen shells 2.4 pt long at her outline.
+export const FUR = Object.freeze({
+  edges: 'two', cut: FRINGE.cut, rim: 16, len: 2.4, comb: 0.9, tile: 6, rim0: 0.6, rim1: 0.92, dens: 1.2, view: 0.6, tip: 0.1, fringeLow: FRINGE.low, fringeCards: 1,
+});
 
 // Whisker lines from the cards' texture island: each card's centre column
 // polyline, its root at the end nearer its side's middle, brow whiskers
@@ -77,13 +82,137 @@ export function findWhiskers({ index, count, uvOf, pos, furw, eyeTop }) {
   return { lines, tris };
 }
 
-// The fringe and whisker passes and the coat's material on her skinned mesh.
+// The strand map: grey hairs in a repeating square, `size` texels across in
+// cells x cells cells of `per` hairs each, from a seeded linear congruential
+// generator. A hair is a round spot, highest at its centre, as tall as its
+// length; spots near an edge wrap to the other side.
+export function strandValues({ size = 512, cells = 64, per = 3, seed = 7 } = {}) {
+  const v = new Float32Array(size * size);
+  let s = seed >>> 0;
+  const rnd = () => { s = (Math.imul(s, 1664525) + 1013904223) >>> 0; return s / 4294967296; };
+  const cell = size / cells;
+  for (let cy = 0; cy < cells; cy++) for (let cx = 0; cx < cells; cx++) for (let k = 0; k < per; k++) {
+    const x = (cx + rnd()) * cell, y = (cy + rnd()) * cell;
+    const len = 0.2 + 0.8 * rnd();
+    const r = cell * (0.22 + 0.12 * rnd());
+    for (let ty = Math.floor(y - r); ty <= Math.ceil(y + r); ty++) for (let tx = Math.floor(x - r); tx <= Math.ceil(x + r); tx++) {
+      const d2 = ((tx + 0.5 - x) ** 2 + (ty + 0.5 - y) ** 2) / (r * r);
+      if (d2 >= 1) continue;
+      const i = ((ty + size) % size) * size + ((tx + size) % size);
+      const h = len * (1 - d2);
+      if (h > v[i]) v[i] = h;
+    }
+  }
+  return v;
+}
+
+// The strand map as a texture: mipmapped with trilinear filtering, so far
+// away it averages to soft coverage instead of sparkles.
+export function strandTexture(THREE, size = 512) {
+  const v = strandValues({ size });
+  const px = new Uint8Array(size * size * 4);
+  for (let i = 0; i < v.length; i++) {
+    const g = Math.round(v[i] * 255);
+    px[i * 4] = g; px[i * 4 + 1] = g; px[i * 4 + 2] = g; px[i * 4 + 3] = 255;
+  }
+  const t = new THREE.DataTexture(px, size, size, THREE.RGBAFormat);
+  t.wrapS = t.wrapT = THREE.RepeatWrapping;
+  t.magFilter = THREE.LinearFilter;
+  t.minFilter = THREE.LinearMipmapLinearFilter;
+  t.generateMipmaps = true;
+  t.colorSpace = THREE.NoColorSpace;
+  t.needsUpdate = true;
+  return t;
+}
+
+// The triangles of an index whose three corners all carry fur.
+export function furredIndex(index, furw) {
+  const out = [];
+  for (let t = 0; t + 2 < index.length; t += 3) {
+    const a = index[t], b = index[t + 1], c = index[t + 2];
+    if (furw(a) > 0 && furw(b) > 0 && furw(c) > 0) out.push(a, b, c);
+  }
+  return out;
+}
+
+export const FUR_DEFAULTS = Object.freeze({
+  edges: 'cut', cut: 0.5, rim: 0, len: 1.6, comb: 0.9, tile: 40, rim0: 0.55, rim1: 0.92, dens: 1.0, view: 0, tip: 0, fringeLow: 0.02, fringeCards: 1,
+});
+
+// The shell's shader over the coat's: the vertex pushed out along its
+// skinned normal and, more the further out, along its skinned hair flow; the
+// fragment lit with its normal turned toward the viewer, drawn only near the
+// outline where strands are, with the coat sampled at a fine footprint.
+// Fragments that cannot show are dropped before anything costly is done.
+export const SHELL_HOOKS = Object.freeze({
+  vertex: [
+    ['#include <common>', '#include <common>\nattribute vec3 _flow;\nattribute float _furw;\nuniform float furH;\nuniform float furLen;\nuniform float furComb;\nvarying float vFurW;'],
+    ['#include <skinning_vertex>', `#include <skinning_vertex>
+{
+  vec3 fn = normalize(objectNormal);
+  vec3 fl = _flow;
+  #ifdef USE_SKINNING
+    fl = (skinMatrix * vec4(fl, 0.0)).xyz;
+  #endif
+  fl -= fn * dot(fl, fn);
+  fl = dot(fl, fl) > 1e-12 ? normalize(fl) : vec3(0.0);
+  transformed += (fn * furH + fl * (furComb * furH * furH)) * furLen * _furw;
+  vFurW = _furw;
+}`],
+  ],
+  fragment: [
+    ['#include <common>', '#include <common>\nuniform float furH;\nuniform float furTile;\nuniform float furDens;\nuniform float furRim0;\nuniform float furRim1;\nuniform float furView;\nuniform float furTip;\nuniform sampler2D strandMap;\nvarying float vFurW;'],
+    ['#include <map_fragment>', `vec2 furGx = dFdx(vMapUv), furGy = dFdy(vMapUv);
+float furA = smoothstep(furRim0, furRim1, 1.0 - abs(normalize(vNormal).z)) * vFurW * (1.0 - 0.35 * furH);
+if (furA < 0.004) discard;
+furA *= smoothstep(furH - 0.18, furH + 0.02, texture2D(strandMap, vMapUv * furTile).r * furDens);
+if (furA < 0.004) discard;
+furGx *= min(1.0, 0.001 / max(length(furGx), 1e-9));
+furGy *= min(1.0, 0.001 / max(length(furGy), 1e-9));
+vec4 sampledDiffuseColor = textureGrad(map, vMapUv, furGx, furGy);
+diffuseColor.rgb *= min(sampledDiffuseColor.rgb * (1.0 + furTip * furH), vec3(1.0));
+diffuseColor.a = furA;`],
+    ['#include <normal_fragment_begin>', `#include <normal_fragment_begin>
+{
+  float z = max(normal.z, furView);
+  float l = length(normal.xy);
+  normal = vec3(l > 1e-6 ? normal.xy * (sqrt(1.0 - z * z) / l) : vec2(0.0), z);
+}`],
+  ],
+});
+
+// Applies hooks to shader source; a hook whose anchor is missing is an
+// error, so a changed library never leaves the shells silently plain.
+export function hookShader(src, hooks) {
+  let out = src;
+  for (const [at, put] of hooks) {
+    if (!out.includes(at)) throw new Error(`fur: shader has no ${at}`);
+    out = out.replace(at, put);
+  }
+  return out;
+}
+
+// A pass on her skinned geometry and skeleton, where her mesh is.
+function passOf(THREE, mesh, geometry, material, order) {
+  const m = new THREE.SkinnedMesh(geometry, material);
+  m.bind(mesh.skeleton, mesh.bindMatrix);
+  m.position.copy(mesh.position);
+  m.quaternion.copy(mesh.quaternion);
+  m.scale.copy(mesh.scale);
+  m.frustumCulled = false;
+  m.renderOrder = order;
+  mesh.parent.add(m);
+  return m;
+}
+
+// The fringe and shell passes over the coat's material on her skinned mesh.
 export function installFur(THREE, mesh, opts = {}) {
-  const o = { edges: 'cut', cut: 0.5, fringeLow: 0.02, ...opts };
+  const o = { ...FUR_DEFAULTS, ...opts };
+  const base = Array.isArray(mesh.material) ? mesh.material[0] : mesh.material;
   const passes = [];
+  const mats = [];
   let fringe = null;
   if (o.edges === 'two') {
-    const base = Array.isArray(mesh.material) ? mesh.material[0] : mesh.material;
     fringe = base.clone();
     Object.assign(fringe, { alphaTest: 0, transparent: true, depthWrite: false });
     fringe.onBeforeCompile = (sh) => {
@@ -91,19 +220,50 @@ export function installFur(THREE, mesh, opts = {}) {
         `#include <alphatest_fragment>\nif (diffuseColor.a < ${o.fringeLow.toFixed(3)} || diffuseColor.a >= ${o.cut.toFixed(3)}) discard;`);
     };
     fringe.customProgramCacheKey = () => `fringe ${o.fringeLow} ${o.cut}`;
-    const m = new THREE.SkinnedMesh(mesh.geometry, fringe);
-    m.bind(mesh.skeleton, mesh.bindMatrix);
-    m.position.copy(mesh.position);
-    m.quaternion.copy(mesh.quaternion);
-    m.scale.copy(mesh.scale);
-    m.frustumCulled = false;
-    m.renderOrder = 1;
-    mesh.parent.add(m);
-    passes.push(m);
+    passes.push(passOf(THREE, mesh, mesh.geometry, fringe, 1));
+    mats.push(fringe);
+  }
+  // the shell rim: only over the triangles with fur on all three corners
+  const g = mesh.geometry;
+  let shellTris = 0;
+  let strands = null;
+  if (o.rim > 0 && g.attributes._flow && g.attributes._furw && base.map) {
+    const fw = g.attributes._furw;
+    const idx = g.index ? g.index.array : [...Array(g.attributes.position.count).keys()];
+    const tri = furredIndex(idx, (i) => fw.getX(i));
+    shellTris = tri.length / 3;
+    if (shellTris > 0) {
+      const sg = new THREE.BufferGeometry();
+      for (const [k, a] of Object.entries(g.attributes)) sg.setAttribute(k, a);
+      sg.setIndex(tri);
+      strands = strandTexture(THREE);
+      const lenU = { value: 0 };
+      for (let L = 1; L <= o.rim; L++) {
+        const h = L / o.rim;
+        const mat = base.clone();
+        Object.assign(mat, { alphaTest: 0, alphaToCoverage: false, transparent: true, depthWrite: false, premultipliedAlpha: false, normalMap: null, side: THREE.FrontSide });
+        const u = {
+          furH: { value: h }, furLen: lenU, furComb: { value: o.comb }, furTile: { value: o.tile }, furDens: { value: o.dens },
+          furRim0: { value: o.rim0 }, furRim1: { value: o.rim1 }, furView: { value: o.view }, furTip: { value: o.tip }, strandMap: { value: strands },
+        };
+        mat.onBeforeCompile = (sh) => {
+          Object.assign(sh.uniforms, u);
+          sh.vertexShader = hookShader(sh.vertexShader, SHELL_HOOKS.vertex);
+          sh.fragmentShader = hookShader(sh.fragmentShader, SHELL_HOOKS.fragment);
+        };
+        // one program for every shell: the height is a uniform
+        mat.customProgramCacheKey = () => 'fur shell';
+        const m = passOf(THREE, mesh, sg, mat, 2 + L);
+        // the length in points, in the mesh's own units as it is drawn
+        if (L === 1) m.onBeforeRender = () => { lenU.value = o.len / Math.max(1e-9, m.matrixWorld.getMaxScaleOnAxis()); };
+        passes.push(m);
+        mats.push(mat);
+      }
+    }
   }
   return {
-    edges: o.edges, rim: 0, passes, fringe, shellTris: 0,
-    setMap(map) { if (fringe) { fringe.map = map; fringe.needsUpdate = true; } },
+    edges: o.edges, rim: shellTris > 0 ? o.rim : 0, passes, fringe, shellTris, strands,
+    setMap(map) { for (const m of mats) { m.map = map; m.needsUpdate = true; } },
   };
 }
 
@@ -123,7 +283,10 @@ export function catCoat(E) {
   };
   const C = { id: null, mesh: null, mat: null, eyes: null, fur: null, whisk: null, map: null };
   const loader = () => new (E.deps.TextureLoader || THREE.TextureLoader)();
-  const aniso = () => { const c = E.renderer.capabilities; return c && c.getMaxAnisotropy ? c.getMaxAnisotropy() : 1; };
+  // A software renderer samples every anisotropic tap on the processor, and
+  // at her size on screen the sharper coat does not show; a card gives its best.
+  const soft = !!(E.gl && E.gl.software);
+  const aniso = () => { const c = E.renderer.capabilities; return soft ? 1 : c && c.getMaxAnisotropy ? c.getMaxAnisotropy() : 1; };
   let own = null;
   // A loaded texture placed the way the model's own map is.
   function fit(t, colour) {
@@ -234,7 +397,10 @@ export function catCoat(E) {
       const render = E.renderer.render.bind(E.renderer);
       E.renderer.render = (scene, camera) => { C.whisk.update(); render(scene, camera); };
     }
-    C.fur = installFur(THREE, mesh, { edges: 'two', cut: FRINGE.cut, fringeLow: FRINGE.low });
+    // Sixteen more skinned passes cost a software renderer about 60 ms a
+    // frame, twice her whole frame's budget: there she wears the fringe only.
+    C.fur = installFur(THREE, mesh, soft ? { ...FUR, rim: 0 } : FUR);
+    if (soft) log(`fur: no shells on the software renderer ${E.gl.name}`);
   }
 
   // ---- at load: the coat chosen and worn before the first frame ----
@@ -275,6 +441,8 @@ export function catCoat(E) {
       if (!file) { log(`coat: no skin ${id}`); return; }
       load(file).then((t) => {
         wear(fit(t, true));
+        // a calm pose is drawn seldom: the new coat shows at once
+        if (E.draw) E.draw();
         C.id = id;
         write('coat', id);
         log(`coat: ${file}`);

@@ -3,7 +3,7 @@
 // a short look away, and the stage's glance at a point; put back before the
 // next frame's clips.
 import { CAT_PX } from './climb.js';
-import { MOVERS } from './cat.js';
+import { MOVERS, inRestPose } from './cat.js';
 
 export const NO_LOOK = /^(Lick|Scratching|SharpenClaws|Attack|Eat|Drink|EatDrink|Caress|Crouch|Jump)/;
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
@@ -26,21 +26,9 @@ export function catLook(E) {
   E.lookSetup = () => {
     const bs = ['neck', 'head'].map((n) => E.bones[n]);
     if (bs.some((b) => !b)) return;
-    const { holder, yawG, tilt } = E;
-    const keep = [holder.position.clone(), tilt.rotation.x, yawG.rotation.y];
-    holder.position.set(0, 0, 0);
-    tilt.rotation.x = 0;
-    yawG.rotation.y = 0;
-    E.mixer.stopAllAction();
-    const a = E.act('Idle_1');
-    if (a) { a.reset(); a.play(); }
-    E.mixer.setTime(0);
-    holder.updateMatrixWorld(true);
-    for (const n of ['neck', 'head']) L.fwd[n] = new THREE.Vector3(0, 0, 1).applyQuaternion(E.bones[n].getWorldQuaternion(new THREE.Quaternion()).invert());
-    E.mixer.stopAllAction();
-    holder.position.copy(keep[0]);
-    [tilt.rotation.x, yawG.rotation.y] = keep.slice(1);
-    holder.updateMatrixWorld(true);
+    inRestPose(E, () => {
+      for (const n of ['neck', 'head']) L.fwd[n] = new THREE.Vector3(0, 0, 1).applyQuaternion(E.bones[n].getWorldQuaternion(new THREE.Quaternion()).invert());
+    });
     L.glanceAt = cat.clock + E.rnd(2, 5);
     L.awayAt = cat.clock + E.rnd(6, 14);
     L.ready = true;

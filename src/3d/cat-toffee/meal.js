@@ -127,12 +127,14 @@ export function catMeal(E) {
     B.food.visible = kind === 'food';
     B.group.visible = true;
     B.group.scale.setScalar(0.01);
+    if (E.bitsReset) E.bitsReset();
   }
   function hide() {
     B.shown = false;
     B.leaving = false;
     B.steal = false;
     if (B.group) B.group.visible = false;
+    if (E.bitsClear) E.bitsClear();
   }
   E.bowlShows = () => B.shown;
   // The bowl's box joins her canvas while it shows.

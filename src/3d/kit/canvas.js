@@ -11,8 +11,10 @@ export function installCanvas(E, given) {
   // The web view may composite a canvas again between two timer frames; a
   // kept buffer shows the last frame then instead of a cleared one.
   // The shell tells the renderer's real name; the page's own look sees a masked one.
-  const gl = given ? null : rendererPolicy(win.__glRenderer || glRendererName(doc));
+  const gl = given && !win.__glRenderer ? null : rendererPolicy(win.__glRenderer || glRendererName(doc));
   if (gl) E.log(`renderer: ${gl.name || 'unknown'}, antialias ${gl.antialias ? 'on' : 'off'}`);
+  // What a page may spare a software renderer (an unknown one counts as a card).
+  E.gl = gl || rendererPolicy('');
   const renderer = given || new THREE.WebGLRenderer({ alpha: true, antialias: gl.antialias, premultipliedAlpha: true, powerPreference: 'low-power', preserveDrawingBuffer: true });
   renderer.setPixelRatio(win.devicePixelRatio || 1);
   renderer.outputColorSpace = THREE.SRGBColorSpace;
@@ -71,7 +73,8 @@ export function installCanvas(E, given) {
     bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
     if (!inside(draw, view) || bigFor > 45) {
       bigFor = 0;
-      view = canvasView(draw, hero.scr);
+      // cfg.canvasPx: a smaller margin for a body whose reach is all in its draw box
+      view = canvasView(draw, hero.scr, cfg.canvasPx);
     }
   };
   // The canvas takes a new view only when it is drawn: a resize clears it.
@@ -102,7 +105,11 @@ export function installCanvas(E, given) {
       return;
     }
     drewNone = false;
-    if (pacer.next(now, { pts: hero.bodyPts, held: hero.mode === 'drag', view: [...view, hero.scr.h] })) E.draw();
+    // A character may watch more of its body than its box's points, and then
+    // draw a calm pose less often (cfg.pacePoints, cfg.drawSlowMs).
+    const pts = cfg.pacePoints ? cfg.pacePoints(E) : hero.bodyPts;
+    const slowMs = cfg.drawSlowMs ? cfg.drawSlowMs(E) : undefined;
+    if (pacer.next(now, { pts, held: hero.mode === 'drag', view: [...view, hero.scr.h], slowMs })) E.draw();
   };
   // A view of its own that is resized may come back without the picture
   // (the page's place moved it): it is drawn again at once.

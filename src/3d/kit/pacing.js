@@ -13,11 +13,13 @@ export const PACE = Object.freeze({
 // Whether this frame is drawn. s: first (nothing drawn yet), held (being
 // dragged), viewChanged (the canvas moved or was resized: it must be drawn
 // again or it shows a stale or cleared picture), moved (points, the largest
-// move of a body point since the last drawn frame), sinceMs (since then).
+// move of a body point since the last drawn frame), sinceMs (since then),
+// slowMs (a page's own slow rate, for a body whose every moving part is
+// among its points; the shared one when not given).
 export function drawDue(s) {
   if (s.first || s.held || s.viewChanged) return true;
   if (!(s.moved < PACE.MOVE_PT)) return true; // also an unknown move
-  return s.sinceMs >= PACE.SLOW_MS;
+  return s.sinceMs >= (s.slowMs ?? PACE.SLOW_MS);
 }
 
 // The largest distance between matching points of two lists ({x, y}); two
@@ -34,7 +36,7 @@ export function largestMove(a, b) {
 export function drawPacer() {
   let last = null;
   return {
-    next(now, { pts, held, view }) {
+    next(now, { pts, held, view, slowMs }) {
       const key = view ? view.join(',') : '';
       const due = drawDue({
         first: !last,
@@ -42,6 +44,7 @@ export function drawPacer() {
         viewChanged: !!last && key !== last.key,
         moved: last ? largestMove(pts, last.pts) : Infinity,
         sinceMs: last ? now - last.at : Infinity,
+        slowMs,
       });
       if (due) last = { key, at: now, pts: (pts || []).map((p) => ({ x: p.x, y: p.y })) };
       return due;

@@ -21,6 +21,11 @@ const GO_TOTAL_S = 90;
 const HOP_HEAD_EVERY_S = 2;
 const HOP_STILL_S = 5;
 const BACK_IN_HAND_S = 3;
+// A stepper's watch after his stolen object: how long, how far she must
+// have gone, how long she must have sat.
+const WATCH_S = 16;
+const WATCH_MOVED = 60;
+const WATCH_SETTLED_S = 0.8;
 const SIDES = ['left', 'right'];
 const GLANCE_S = 1.4;
 
@@ -257,6 +262,8 @@ export function heroChill(o) {
       }
     },
     timeOutOn,
+    // TimeOut as it holds him now: a menu word's pause lifts it.
+    holds: (hero) => timeOutOn() && !paused(hero),
     // A menu word while TimeOut is on: his sit asks for the seat again, any
     // other word (the toy aside) pauses it.
     word(E, key) {
@@ -468,15 +475,9 @@ export function heroChase(o) {
     if (C.id !== id || C.phase !== 'landed') return;
     const r = peerRect(E);
     const her = r && surfaceOf(E, r);
-    if (!her) { C.why = 'no way back to her'; return; }
-    const half = (r[1] - r[0]) / 2 + 0.8 * PX;
-    const cx = (r[0] + r[1]) / 2;
-    const side = hero.pos.x < cx ? -1 : 1;
-    const lo = her.kind === 'win' ? her.seg.a + 0.45 * PX : E.fb()[0];
-    const hi = her.kind === 'win' ? her.seg.b - 0.45 * PX : E.fb()[1];
-    const spot = [cx + side * half, cx - side * half].find((x) => x >= lo && x <= hi && (!E.apart || !E.apart.free || E.apart.free(x, her.kind === 'win' ? her.seg.top : hero.scr.floor)));
-    if (spot === undefined) { C.why = 'no way back to her'; return; }
-    const t = her.kind === 'win' ? { kind: 'win', id: her.id, x: spot, y: her.seg.top } : { kind: 'floor', x: spot, y: hero.scr.floor };
+    const t = her && besideHer(E, r, her);
+    if (!t) { C.why = 'no way back to her'; return; }
+    const spot = t.x;
     C.carry = false;
     log(`the chase: back to her with the ${C.object}`);
     const ok = yield* (her.kind === 'win' ? E.travel.up(t, 'the chase: back to her') : E.travel.down('the chase: back to her', spot));
@@ -490,6 +491,103 @@ export function heroChase(o) {
     post(E, 'gave');
     C.gave = true;
   }
+  // A free spot beside her on her surface, 0.8 PX beyond her body's half
+  // width, his own side first; null when neither side has one.
+  function besideHer(E, r, her) {
+    const { hero } = E;
+    const half = (r[1] - r[0]) / 2 + 0.8 * PX;
+    const cx = (r[0] + r[1]) / 2;
+    const side = hero.pos.x < cx ? -1 : 1;
+    const lo = her.kind === 'win' ? her.seg.a + 0.45 * PX : E.fb()[0];
+    const hi = her.kind === 'win' ? her.seg.b - 0.45 * PX : E.fb()[1];
+    const y = her.kind === 'win' ? her.seg.top : hero.scr.floor;
+    const x = [cx + side * half, cx - side * half].find((v) => v >= lo && v <= hi && (!E.apart || !E.apart.free || E.apart.free(v, y)));
+    if (x === undefined) return null;
+    return her.kind === 'win' ? { kind: 'win', id: her.id, x, y } : { kind: 'floor', x, y };
+  }
+  // Where she has settled, to a stepper's eye: her feet within 12 points of
+  // the floor, or of a top whose stretch widened by 30 points holds her
+  // centre; else null (she flies, or sits where no top is).
+  function settledOn(E, r) {
+    const { hero } = E;
+    const cx = (r[0] + r[1]) / 2;
+    const seg = hero.segs.filter((s) => cx >= s.a - 30 && cx <= s.b + 30 && Math.abs(s.top - r[2]) <= 12).sort((x, y) => y.top - x.top)[0];
+    if (seg) return { kind: 'win', id: seg.id, seg };
+    return Math.abs(r[2] - hero.scr.floor) <= 12 ? { kind: 'floor' } : null;
+  }
+  const onHers = (hero, her) => !!hero.support && hero.support.kind === her.kind && (her.kind === 'floor' || String(hero.support.id) === String(her.id));
+  const faceHer = function* (E, r) { if (E.turnTo) yield* E.turnTo((r[0] + r[1]) / 2 >= E.hero.pos.x ? 1 : -1); E.play('idle', 0.3); };
+
+  // A stepper's way to her (reach 'step'): he waits while she has not settled, then goes
+  // beside her on her surface, by a walk along it when he is on it, else by
+  // his own step there. True once he stands within 3 PX of her, facing her.
+  function* stepGo(E) {
+    const { hero, log } = E;
+    let none = 0;
+    let still = 0;
+    for (;;) {
+      const r = peerRect(E);
+      const her = r && settledOn(E, r);
+      if (!her) { yield* E.wait(0.4); continue; }
+      const t = besideHer(E, r, her);
+      if (!t) {
+        none += 1;
+        if (none >= 4) { C.why = 'no way to her'; return false; }
+        yield* E.wait(0.4);
+        continue;
+      }
+      none = 0;
+      if (onHers(hero, her)) {
+        if (Math.abs((r[0] + r[1]) / 2 - hero.pos.x) <= 3 * PX) { yield* faceHer(E, r); return true; }
+        const x0 = hero.pos.x;
+        yield* E.goTo(t.x, 'walk', 'the chase: toward her', E.bounds());
+        if (Math.abs(hero.pos.x - x0) < 2) { still += 1; if (still >= 3) { C.why = 'cannot get any closer'; return false; } }
+        continue;
+      }
+      log(`the chase: a step to her on ${t.kind === 'win' ? `window ${t.id}` : 'the floor'}`);
+      const ok = yield* (t.kind === 'win' ? E.travel.up(t, 'the chase: to her') : E.travel.down('the chase: to her', t.x));
+      if (!ok) { C.why = 'the step was refused'; return false; }
+    }
+  }
+
+  // A stepper's watch once she lifted off with his object: up to 16 s for her to
+  // leave her old spot and settle for 0.8 s, then his step to her side; he
+  // holds there, or where he is when she never comes down. A failure is
+  // left in C.why for the chase step to drop.
+  function* stepWatch(E, id) {
+    const { hero, log } = E;
+    const same = () => C.id === id && C.phase === 'watching';
+    const r0 = peerRect(E);
+    const from = r0 ? [(r0[0] + r0[1]) / 2, r0[2]] : null;
+    const t0 = hero.clock;
+    let since = null;
+    let key = '';
+    E.play('idle', 0.3);
+    while (same() && hero.clock - t0 < WATCH_S) {
+      const r = peerRect(E);
+      const her = r && settledOn(E, r);
+      const moved = r && (!from || Math.hypot((r[0] + r[1]) / 2 - from[0], r[2] - from[1]) > WATCH_MOVED);
+      const k = her && moved ? `${her.kind}:${her.id || ''}` : '';
+      if (k !== key) { key = k; since = k ? hero.clock : null; }
+      if (since !== null && hero.clock - since >= WATCH_SETTLED_S) {
+        const t = besideHer(E, r, her);
+        if (!t) { C.why = 'no way to her landing'; C.failed = true; return; }
+        if (onHers(hero, her)) yield* E.goTo(t.x, 'walk', 'the chase: after her', E.bounds());
+        else {
+          log(`the chase: a step after her to ${t.kind === 'win' ? `window ${t.id}` : 'the floor'}`);
+          const ok = yield* (t.kind === 'win' ? E.travel.up(t, 'the chase: after her') : E.travel.down('the chase: after her', t.x));
+          if (!same()) return;
+          if (!ok) { C.why = 'the step after her was refused'; C.failed = true; return; }
+        }
+        const r2 = peerRect(E);
+        if (r2) yield* faceHer(E, r2);
+        break;
+      }
+      yield;
+    }
+    while (same()) yield;
+  }
+
   // The runner's surface: the top under its feet, the floor, or none (in flight).
   function surfaceOf(E, r) {
     const { hero } = E;
@@ -538,7 +636,7 @@ export function heroChase(o) {
   function start(E, v) {
     C.id = v.id; C.role = v.role; C.peer = v.peer; C.phase = 'inviting'; C.invAt = fin(v.at) ? v.at : Date.now();
     C.inviteT = E.hero.clock; C.goT = null; C.leaveT = null; C.object = typeof v.object === 'string' ? v.object : null; C.gone = false; C.hopT = null;
-    C.zapped = false; C.took = false; C.gave = false; C.carry = false;
+    C.zapped = false; C.took = false; C.gave = false; C.carry = false; C.failed = false;
     C.headT = E.hero.clock; C.movedT = E.hero.clock; C.moveKey = ''; C.task = null;
   }
 
@@ -565,7 +663,10 @@ export function heroChase(o) {
       const later = (at) => hero.clock + Math.max(0, ((fin(at) ? at : wall) - wall) / 1000);
       if (v.op === 'leave' && C.role === 'runner' && C.phase === 'held') { C.leaveT = later(v.at); C.phase = 'leave-wait'; }
       else if (v.op === 'go' && C.role === 'chaser' && C.phase === 'ready') { C.goT = later(v.at); C.phase = 'go-wait'; }
-      else if (v.op === 'leave' && C.role === 'chaser' && C.object && (C.phase === 'near' || C.phase === 'going')) C.phase = 'watching';
+      else if (v.op === 'leave' && C.role === 'chaser' && C.object && (C.phase === 'near' || C.phase === 'going')) {
+        C.phase = 'watching';
+        if (o.reach === 'step') { C.failed = false; C.task = stepWatch(E, C.id); E.run(C.task, 'the chase: watch'); }
+      }
       else if (v.op === 'end') {
         if (C.phase === 'ending') return;
         if (inAir(hero) && (C.phase === 'leaving' || C.phase === 'going')) C.phase = 'ending';
@@ -576,7 +677,7 @@ export function heroChase(o) {
       const { hero } = E;
       if (C.inHand && hero.clock >= C.inHand.until) C.inHand = null;
       if (C.phase === 'none') return;
-      if (chill && chill.timeOutOn()) { drop(E, 'TimeOut', true); return; }
+      if (chill && chill.holds(hero)) { drop(E, 'TimeOut', true); return; }
       if (hero.quiet) { drop(E, 'quiet', true); return; }
       const t = hero.clock;
       switch (C.phase) {
@@ -621,6 +722,7 @@ export function heroChase(o) {
         case 'near':
         case 'watching':
           if (hero.held) drop(E, 'grabbed', true);
+          else if (C.phase === 'watching' && C.failed) drop(E, C.why, true);
           return;
         case 'landed':
           if (C.object && C.took && !C.task) { C.task = giveBack(E); E.run(C.task, 'the chase: back'); return; }
@@ -652,7 +754,7 @@ export function heroChase(o) {
         case 'go-wait':
           if (t < C.goT) return;
           if (E.has('notice')) E.play('notice', 0.2);
-          C.task = (function* () { const id = C.id; const ok = yield* go(E); C.arrived = ok; if (ok) yield* holdTask(E, id); })();
+          C.task = (function* () { const id = C.id; const ok = yield* (o.reach === 'step' ? stepGo(E) : go(E)); C.arrived = ok; if (ok) yield* holdTask(E, id); })();
           C.arrived = null;
           C.why = null;
           E.run(C.task, 'the chase: go');

@@ -14,10 +14,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
 where() { node "$HERE/find.mjs" "$OUT/$1.png" | grep "^$2 "; }
 
-# A build without assets has no bodies for them.
-nobody() { if grep -q "model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
-wait_log "hero-jolter: .* started: screen" 30 || fail "Jolter did not start$(nobody)"
-wait_log "hero-corvan: .* started: screen" 30 || fail "Corvan did not start$(nobody)"
+heroes_started
 # The first paint under a software-rendered display can take seconds when
 # the machine is busy (and while Pipa flies in to her branch).
 for _ in 1 2 3 4 5 6 7 8; do

@@ -33,3 +33,13 @@ wait_log() { # pattern seconds
   return 1
 }
 shot() { import -window root "$OUT/$1.png"; }
+# Jolter and Corvan both started (a build without assets has no bodies for them).
+heroes_started() {
+  local who no
+  for who in Jolter Corvan; do
+    wait_log "hero-$(echo "$who" | tr 'JC' 'jc'): .* started: screen" 30 && continue
+    no=""
+    grep -q "model not loaded" "$LOG" 2>/dev/null && no=" (no model: a build without assets?)"
+    fail "$who did not start$no"
+  done
+}

@@ -79,7 +79,8 @@ sleep 1
 shot hud-count
 
 # The stage's page points: y up from the bottom of the 1080 px screen.
-click_at() { xdotool mousemove "$1" "$2"; sleep 0.15; xdotool click "${3:-1}"; }
+# a press held as a hand holds it, so the stage's samples see the button
+click_at() { xdotool mousemove "$1" "$2"; sleep 0.15; xdotool mousedown "${3:-1}"; sleep 0.1; xdotool mouseup "${3:-1}"; }
 clicks() { grep -c "stage: tagplay click" "$LOG" || true; }
 wait_log "stage: tagplay 1 ready" 10 || fail "the pages did not say ready"
 sleep 3

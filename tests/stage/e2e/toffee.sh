@@ -2,8 +2,10 @@
 # Toffee on the real stage under Xvfb + openbox + xcompmgr: she stands on the
 # floor, leaps onto an xterm's top by herself and jumps down when the xterm
 # closes under her; a press held still on her picks her up, a throw lets her
-# fall and right herself; her menu's Feed brings her bowl and she eats.
-# Screenshots of each step go to <artifacts>; look at them.
+# fall and right herself; her menu's Feed brings her bowl and she eats; her
+# menu's coats dress her in each of the three.
+# Screenshots of each step go to <artifacts> (coat-<id>.png: each coat at the
+# stage's size); look at them.
 #
 #   tests/stage/e2e/toffee.sh <bramble binary> <artifacts dir> [display number]
 # The display is the first free number from the one given (90) on. The run
@@ -11,9 +13,15 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
+# the shots kept are this run's
+rm -f "$OUT"/*.png
 # Where her coat is in a screenshot (its orange, toffee-find.mjs; the tuxedo's
-# white socks are not counted, so her feet read a little higher).
-where() { node "$HERE/toffee-find.mjs" "$OUT/$1.png" | grep "^t "; }
+# white socks are not counted, so her feet read a little higher): in the
+# columns given, or else in the stretch of the screen with the most of it,
+# since other pets carry orange too (the bird's breast, the heroes' faces).
+where() { # shot [x0 x1]
+  node "$HERE/toffee-find.mjs" "$OUT/$1.png" "${@:2}" | grep "^t "
+}
 
 nobody() { if grep -q "cat-toffee: .*model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
 wait_log "cat-toffee: .* started: screen" 30 || fail "Toffee did not start$(nobody)"
@@ -54,14 +62,21 @@ seen() { # pattern seconds
   for _ in $(seq $(($2 * 5))); do grep -q -- "$1" "$LOG" && return 0; sleep 0.2; done
   return 1
 }
-centre() { where "$1" | awk '{print $2, $3}'; }
+centre() { where "$@" | awk '$2 != "none" {print $2, $3}'; }
 picked=no
-for try in 1 2 3 4 5; do
+for try in 1 2 3 4 5 6 7 8; do
   shot before-press
   read -r PX PY <<<"$(centre before-press)" || true
   [ -n "${PX:-}" ] || { sleep 1; continue; }
+  # Walking, she is gone from that spot by the time the press comes: only a
+  # cat standing still is pressed.
+  shot before-press-2
+  read -r QX QY <<<"$(centre before-press-2)" || true
+  { [ -n "${QX:-}" ] && [ $((QX - PX)) -le 12 ] && [ $((PX - QX)) -le 12 ]; } || { sleep 1; continue; }
+  PX=$QX PY=$QY
   had=$(grep -c "pick up: held still" "$LOG" || true)
-  xdotool mousemove "$PX" "$PY" mousedown 1
+  # the stage takes presses where a pet is once the pointer has rested there
+  xdotool mousemove "$PX" "$PY"; sleep 0.3; xdotool mousedown 1
   sleep 0.8
   if [ "$(grep -c "pick up: held still" "$LOG" || true)" -gt "$had" ]; then picked=yes; break; fi
   xdotool mouseup 1; sleep 1.5
@@ -70,7 +85,7 @@ done
 for k in $(seq 1 15); do xdotool mousemove $((PX + 8 * k)) $((PY - 20 * k)); sleep 0.04; done
 sleep 0.8
 shot held
-T=$(where held) || true
+T=$(where held $((PX + 120 - 250)) $((PX + 120 + 250))) || true
 # the hand is 300 px up: her coat's top well over where it stood (near 990)
 TOP=$(echo "$T" | awk '{print $5}')
 [ -n "$TOP" ] && [ "$TOP" -lt 850 ] 2>/dev/null || fail "Toffee not up in the hand: $T"
@@ -89,8 +104,11 @@ T=$(where thrown) || true
 case "$T" in *bottom\ 10[4-7]?*) echo "PASS Toffee thrown, fell and righted herself on the floor: $T";; *) fail "Toffee not back on her feet on the floor: $T";; esac
 
 # Her menu's first icon is Feed: a right press on her opens the menu's
-# capsule over her.
-fed=no
+# capsule over her. The stage tells where it put each icon of a view
+# ("stage: menu cat-toffee <view>: <label> <x>,<y>; ...", y up from the
+# screen's foot); the capsule must show there, and the icons are pressed
+# there.
+H=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[2]}')
 # She walks now and then, the capsule with her: the press waits for her to
 # stand, sit or lie. A press on her while her menu is open closes it.
 calm() {
@@ -99,46 +117,125 @@ calm() {
   done
 }
 menu_line() { grep "stage: menu cat-toffee" "$LOG" | tail -1; }
-for try in 1 2 3 4 5 6 7 8; do
+# Where her page last put her, "<x> <y>" in points (y up): once she stands
+# still, where she is.
+her() { grep "cat-toffee: .* at -\?[0-9]*,-\?[0-9]*$" "$LOG" | tail -1 | sed 's/.* at \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 \2/'; }
+spot() { # view label: the icon's screen x y
+  grep "stage: menu cat-toffee $1: " "$LOG" | tail -1 | tr ';' '\n' | sed -n "s/.* $2 \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 $H \2/p" | awk '{print $1, $2 - $3}'
+}
+# Opens her menu and waits for its capsule where the stage says the main
+# view's icons are; 1 when it does not show.
+open_menu() { # shot name
   xdotool mousemove 300 300
   calm
-  shot before-menu
-  read -r PX PY <<<"$(centre before-menu)" || true
-  TOP=$(where before-menu | awk '{print $5}')
-  [ -n "${PX:-}" ] || continue
+  shot "before-$1"
+  read -r HX HY <<<"$(her)" || true
+  read -r PX PY <<<"$(centre "before-$1" $((HX - 170)) $((HX + 170)))" || true
+  # a coat with no orange in it: low on her body where her page put her
+  [ -n "${PX:-}" ] || { PX=$HX; PY=$((H - HY - 25)); }
+  [ -n "${PX:-}" ] || return 1
+  had=$(grep -c "stage: menu cat-toffee main: " "$LOG" || true)
   # the stage takes presses where a pet is once the pointer has rested there
   xdotool mousemove "$PX" "$PY"; sleep 0.6; xdotool click 3
   sleep 0.5
   case "$(menu_line)" in *"not open"*) xdotool click 3; sleep 0.5 ;; esac
+  [ "$(grep -c "stage: menu cat-toffee main: " "$LOG" || true)" -gt "$had" ] || return 1
+  read -r FX FY <<<"$(spot main Feed)" || true
+  read -r LX _ <<<"$(spot main More)" || true
+  [ -n "${FX:-}" ] && [ -n "${LX:-}" ] || return 1
   # the capsule can take a moment to show under a software-rendered display
-  MY1=
   for _ in 1 2 3 4; do
-    shot menu-$try
-    read -r _ MX0 MY0 MX1 MY1 <<<"$(node "$HERE/toffee-menu.mjs" "$OUT/menu-$try.png" $((PX - 400)) $((PX + 400)) $((TOP - 200)) $((TOP + 10)))" || true
-    [ "${MX0:-none}" = none ] || break
-    MY1=; sleep 0.4
+    shot "$1"
+    read -r _ MX0 MY0 MX1 MY1 <<<"$(node "$HERE/toffee-menu.mjs" "$OUT/$1.png" $((FX - 40)) $((LX + 40)) $((FY - 30)) $((FY + 30)))" || true
+    [ "${MX0:-none}" = none ] || return 0
+    sleep 0.4
   done
-  if [ -n "${MY1:-}" ] && [ "$MY1" -gt 0 ] 2>/dev/null; then
-    xdotool mousemove $((MX0 + 14)) $(((MY0 + MY1) / 2)); sleep 0.3; xdotool click 1
+  echo "the capsule did not show by $FX,$FY"
+  return 1
+}
+press_at() { xdotool mousemove "$1" "$2"; sleep "${3:-0.3}"; xdotool click 1; }
+fed=no
+for try in 1 2 3 4 5 6 7 8; do
+  if open_menu menu-$try; then
+    # she may have moved on meanwhile, the capsule with her
+    read -r FX FY <<<"$(spot main Feed)" || true
+    press_at "$FX" "$FY"
     if seen "feed: food bowl" 3; then fed=yes; break; fi
-    echo "try $try: the capsule over $MX0..$MX1 x $MY0..$MY1, Feed missed"
+    echo "try $try: the capsule over $MX0..$MX1 x $MY0..$MY1, Feed at $FX,$FY missed"
   fi
   xdotool key Escape; sleep 1
 done
 [ $fed = yes ] || fail "the menu's Feed did not reach Toffee"
 seen "bowl: shown, food" 20 || fail "no bowl came"
-seen "clip Eating" 20 || fail "Toffee did not eat"
+seen "cat-toffee: .* clip Eating" 20 || fail "Toffee did not eat"
 sleep 2
 shot eating
 BX=$(grep "bowl: spot" "$LOG" | tail -1 | sed 's/.*bowl: spot \([0-9]*\).*/\1/')
-B=$(node "$HERE/toffee-bowl.mjs" "$OUT/eating.png" "$BX" 1030 | awk '{print $2}')
+# the bowl's own box on the floor: the other pets' red bits (a hero's scarf)
+# walk by above it
+FLOOR=$(grep "cat-toffee: .* started: screen" "$LOG" | tail -1 | sed 's/.* floor \([0-9]*\).*/\1/')
+BY=$((H - FLOOR - 15))
+B=$(node "$HERE/toffee-bowl.mjs" "$OUT/eating.png" "$BX" "$BY" 70 30 | awk '{print $2}')
 [ "$B" -gt 300 ] || fail "no red bowl on the screen by her while she eats ($B red pixels near x $BX)"
 echo "PASS Toffee eats from her bowl ($B red pixels by x $BX)"
 seen "feed: done, bowl cleared" 40 || fail "the meal did not end"
 sleep 0.5
 shot after-meal
-A=$(node "$HERE/toffee-bowl.mjs" "$OUT/after-meal.png" "$BX" 1030 | awk '{print $2}')
-# the other pets' red bits may pass by
+A=$(node "$HERE/toffee-bowl.mjs" "$OUT/after-meal.png" "$BX" "$BY" 70 30 | awk '{print $2}')
 [ "$A" -lt $((B / 3)) ] || fail "the bowl is still on the screen after the meal ($A red pixels, $B while she ate)"
 echo "PASS the bowl cleared after the meal"
+
+# Her coats, chosen as a user does: the menu's Coat view, then a face; the
+# stage sends the coat word and her page loads the coat's file. Each is shot
+# at the stage's size, kept to be looked at by eye; the tuxedo (ginger and
+# white) is the one she has worn since the start.
+coat_shot() { # shot name: the orange pixels of her coat by her, standing still
+  calm; sleep 1.5; shot "$1"
+  read -r HX _ <<<"$(her)" || true
+  N=$(where "$1" $((HX - 170)) $((HX + 170)) | awk '{print $NF}') || true
+  case "$N" in ''|none) echo 0 ;; *) echo "$N" ;; esac
+}
+wear() { # face label, coat file, shot name for the coat view
+  for try in 1 2 3 4 5; do
+    if open_menu coat-menu-$try; then
+      read -r CX CY <<<"$(spot main Coat)" || true
+      had=$(grep -c "stage: menu cat-toffee coat: " "$LOG" || true)
+      press_at "$CX" "$CY"
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        [ "$(grep -c "stage: menu cat-toffee coat: " "$LOG" || true)" -gt "$had" ] && break
+        sleep 0.2
+      done
+      read -r WX WY <<<"$(spot coat "$1")" || true
+      if [ "$(grep -c "stage: menu cat-toffee coat: " "$LOG" || true)" -gt "$had" ] && [ -n "${WX:-}" ]; then
+        # the coat view's capsule where the stage put its faces
+        read -r BX0 _ <<<"$(spot coat Back)" || true
+        for _ in 1 2 3 4; do
+          shot "$3"
+          M=$(node "$HERE/toffee-menu.mjs" "$OUT/$3.png" $((BX0 - 40)) $((WX + 120)) $((WY - 30)) $((WY + 30)))
+          [ "$M" = "m none" ] || break
+          sleep 0.4
+        done
+        [ "$M" != "m none" ] || echo "try $try: the coat view's capsule did not show by ${BX0:-?}..$WX"
+        # a press too soon after the view is drawn can go astray: once more
+        for _ in 1 2; do
+          press_at "$WX" "$WY" 0.6
+          seen "cat-toffee: .* coat: $2$" 3 && return 0
+        done
+        echo "try $try: the coat view's $1 at $WX,$WY did not reach her"
+      fi
+    fi
+    xdotool key Escape; sleep 1
+  done
+  return 1
+}
+TUX=$(coat_shot coat-tuxedo)
+[ "$TUX" -gt 1000 ] || fail "Toffee's tuxedo not on the screen ($TUX coat pixels)"
+wear "Black and white" coats/bold_bw_photo.webp coat-view-bw || fail "the menu's Black and white coat did not reach Toffee"
+BW=$(coat_shot coat-bw_photo)
+[ "$BW" -lt $((TUX / 5)) ] || fail "Toffee still ginger in black and white ($BW coat pixels, $TUX in the tuxedo)"
+echo "PASS Toffee in black and white ($BW ginger pixels, $TUX in the tuxedo)"
+wear Orange coats/coat_live.webp coat-view-orange || fail "the menu's Orange coat did not reach Toffee"
+OR=$(coat_shot coat-live)
+[ "$OR" -gt $((TUX / 2)) ] || fail "Toffee not orange in the orange coat ($OR coat pixels, $TUX in the tuxedo)"
+echo "PASS Toffee in orange ($OR ginger pixels)"
 cp "$LOG" "$OUT/stage.log"
