@@ -1,5 +1,5 @@
 // A Playtime with all four companions out: the stage page on the fake
-// document and the four real character pages in Node as its frames, stepped
+// document and the four real character pages in Node in its views, stepped
 // together for ten minutes with seeded randomness. Every post a page makes
 // is put through the stage's own checks as it goes.
 import test from 'node:test';
@@ -45,14 +45,18 @@ async function desk(seed) {
   const pages = {};
   const refused = [];
   const orders = { [J]: [], [K]: [], [T]: [], [P]: [] };
-  ctx.stageCast(CAST);
   for (const [i, id] of CAST.entries()) {
     const p = await startPage(chars[id], { seed: seed * 10 + i, apart: true, canvas2d: id === P });
     // The stage's clock is the pages' wall clock; their own timers step with it.
     p.win.Date = { now: () => st.clock.t };
     if (p.win.apart) p.win.apart.now = () => p.clock.ms;
     pages[id] = p;
-    st.frames.find((f) => f.title === id).contentWindow = p.win;
+  }
+  // Each view the stage opens shows that companion's live page.
+  st.pageFor = (id) => pages[id].win;
+  ctx.stageCast(CAST);
+  for (const id of CAST) {
+    const p = pages[id];
     const kind = S.ROSTER[id];
     p.win.__deskHost.post = (name, v) => {
       p.posts.push([name, v]);
