@@ -227,6 +227,34 @@ test('his picture is drawn every frame while he walks or is dragged, a few times
   }
 });
 
+// The canvas's view is clamped to the screen: on a floor at the screen's
+// bottom edge his draw box reaches below it, which the view can never hold.
+test('walking on a floor at the screen\'s edge or above a panel, his canvas is refitted only when he leaves it', async () => {
+  for (const floor of [0, 48]) {
+    const j = await jolter();
+    const { win, hero, run, api } = j;
+    let sized = 0;
+    const setSize = renderer.setSize;
+    renderer.setSize = () => { sized += 1; };
+    try {
+      win.jolterScreen({ w: 1920, h: 1080, floor, menu: 0, left: 0, right: 1920 });
+      win.jolterIdle(0);
+      run(300);
+      win.jolterCommand('idle 60');
+      run(1000);
+      api.run(api.goTo(hero.pos.x < 960 ? 1800 : 100, 'walk', 'a test'));
+      run(1000);
+      const f0 = hero.frames;
+      sized = 0;
+      run(2000);
+      const steps = hero.frames - f0;
+      assert.ok(steps >= 50 && sized <= steps / 6, `floor ${floor}: resized ${sized} times in ${steps} frames`);
+    } finally {
+      renderer.setSize = setSize;
+    }
+  }
+});
+
 test('in a view of its own his page reads the pointer in the view and adds the view\'s place on the stage, also while the view moves', async () => {
   const j = await jolter();
   const { win, hero, run, fire } = j;

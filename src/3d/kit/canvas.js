@@ -71,7 +71,11 @@ export function installCanvas(E, given) {
     }
     const area = (draw[1] - draw[0]) * (draw[3] - draw[2]);
     bigFor = view[2] * view[3] > 3 * area ? bigFor + 1 : 0;
-    if (!inside(draw, view) || bigFor > 45) {
+    // The view is clamped to the screen, so what lies off it is never asked
+    // of the view: his feet below the screen's bottom edge would refit (and
+    // resize) the canvas at every frame he walks.
+    const seen = [Math.max(0, draw[0]), Math.min(hero.scr.w, draw[1]), Math.max(0, draw[2]), Math.min(hero.scr.h, draw[3])];
+    if (!inside(seen, view) || bigFor > 45) {
       bigFor = 0;
       // cfg.canvasPx: a smaller margin for a body whose reach is all in its draw box
       view = canvasView(draw, hero.scr, cfg.canvasPx);
