@@ -550,6 +550,7 @@ class GtkShell final : public Shell {
     w->child_input[name] = false;
     set_input(GTK_WIDGET(view), false);
     auto* child = new ChildRef{self, ref->id, name};
+    g_signal_connect(view, "draw", G_CALLBACK(&GtkShell::draw_whole), nullptr);
     g_signal_connect_data(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) { gtk_widget_show(GTK_WIDGET(v)); }),
                           nullptr, nullptr, GConnectFlags(0));
     g_signal_connect_data(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) { gtk_widget_destroy(GTK_WIDGET(v)); }),
@@ -562,6 +563,34 @@ class GtkShell final : public Shell {
                                                           WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                      nullptr);
     return GTK_WIDGET(view);
+  }
+
+  // A view over another is drawn again for every picture the other shows,
+  // and WebKit draws nothing into a clip that is less than the whole view:
+  // the view under would vanish from the screen until its own next picture.
+  // So it draws whole, into a surface kept with it, and that is shown in the
+  // clip.
+  static gboolean draw_whole(GtkWidget* view, cairo_t* cr, gpointer) {
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
+    const int w = gtk_widget_get_allocated_width(view), h = gtk_widget_get_allocated_height(view);
+    if (w < 1 || h < 1 || (clip.x <= 0 && clip.y <= 0 && clip.x + clip.width >= w && clip.y + clip.height >= h))
+      return FALSE;
+    auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(view), "bramble-whole"));
+    if (kept == nullptr || cairo_image_surface_get_width(kept) != w || cairo_image_surface_get_height(kept) != h) {
+      kept = cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_ARGB32, w, h);
+      g_object_set_data_full(G_OBJECT(view), "bramble-whole", kept,
+                             reinterpret_cast<GDestroyNotify>(cairo_surface_destroy));
+    }
+    cairo_t* whole = cairo_create(kept);
+    cairo_set_operator(whole, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(whole);
+    cairo_set_operator(whole, CAIRO_OPERATOR_OVER);
+    GTK_WIDGET_GET_CLASS(view)->draw(view, whole);
+    cairo_destroy(whole);
+    cairo_set_source_surface(cr, kept, 0, 0);
+    cairo_paint(cr);
+    return TRUE;
   }
 
   struct ChildRef {
