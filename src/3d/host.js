@@ -50,9 +50,15 @@
   // by the view's place so that what it draws lands on the same spot of the
   // screen. The view is kept around every canvas with room to spare, and is
   // placed again in the same task that moved a canvas out of it.
+  // A view that changes size shows nothing until its page draws again (a
+  // tenth of a second and more on software GL), so a view only grows, from a
+  // size that holds a walker in any turn or fall (BASE); it shrinks back
+  // only once it has been far too large for long (a wide effect that ended).
   const ROOM = 96;
   const STEP = 128;
-  const SHRINK_MS = 1500;
+  const BASE = 512;
+  const SHRINK_MS = 20000;
+  const SHRINK_RATIO = 4;
   let origin = { x: 0, y: 0 };
   let placed = null; // [left, top, width, height] in window points
   let bigSince = 0;
@@ -92,16 +98,15 @@
     if (want[2] <= want[0] || want[3] <= want[1]) return false;
     const wantArea = (want[2] - want[0]) * (want[3] - want[1]);
     if (inside) {
-      if (placed[2] * placed[3] <= 2.5 * wantArea) { bigSince = 0; return true; }
+      if (placed[2] * placed[3] <= SHRINK_RATIO * wantArea) { bigSince = 0; return true; }
       if (!bigSince) bigSince = t;
       if (t - bigSince < SHRINK_MS) return true;
     }
     const shrink = inside;
     bigSince = 0;
-    // A view that changes size comes back empty until its page draws again,
-    // so sizes go in steps and a view that still holds what is drawn only
+    // Sizes go in steps, and a view that still holds what is drawn only
     // moves, centred on it.
-    const step = (v, most) => Math.min(most, Math.ceil(v / STEP) * STEP);
+    const step = (v, most) => Math.min(most, Math.max(BASE, Math.ceil(v / STEP) * STEP));
     let w = step(want[2] - want[0], sw), h = step(want[3] - want[1], sh);
     if (placed && !shrink) { w = Math.max(w, placed[2]); h = Math.max(h, placed[3]); }
     const at = (lo, hi, size, most) => Math.max(0, Math.min(most - size, Math.round((lo + hi - size) / 2)));

@@ -120,31 +120,41 @@ test('in a view the host keeps the view around every canvas, with room, and move
   assert.deepEqual(p.placed, [], 'nothing drawn, nothing placed');
   const gl = p.canvas([700, 800, 900, 1000]);
   p.changed();
-  assert.deepEqual(p.placed, [['hero-corvan', [544, 696, 512, 384], true]], 'sizes in steps of 128, centred, on the stage');
-  assert.deepEqual({ ...p.host.origin() }, { x: 544, y: 696 });
-  assert.deepEqual({ ...p.body.style }, { transform: 'translate(-544px, -696px)', width: '1920px', height: '1080px' });
+  assert.deepEqual(p.placed, [['hero-corvan', [544, 568, 512, 512], true]], 'at least 512 a side, centred, on the stage');
+  assert.deepEqual({ ...p.host.origin() }, { x: 544, y: 568 });
+  assert.deepEqual({ ...p.body.style }, { transform: 'translate(-544px, -568px)', width: '1920px', height: '1080px' });
   gl.box = [720, 790, 920, 990]; // moved within the room
   p.changed();
   assert.equal(p.placed.length, 1);
-  // A smoke canvas far to the left widens the view over both.
+  // A smoke canvas far to the left widens the view over both, in steps of 128.
   const smoke = p.canvas([300.5, 900, 400, 1050]);
   p.changed();
   assert.deepEqual(p.placed.at(-1)[1], [162, 568, 896, 512], 'kept on the stage');
-  // Hidden canvases and empty ones do not count; a view far too large
-  // shrinks back only after a while.
+  // Hidden canvases and empty ones do not count; a view a little too large
+  // keeps its size (a new size comes back empty) and only moves.
   smoke.style.display = 'none';
+  p.changed(60000);
+  assert.equal(p.placed.length, 2);
+  gl.box = [1300, 790, 1500, 990];
+  p.changed();
+  assert.deepEqual(p.placed.at(-1)[1], [952, 568, 896, 512]);
+  // Far too large (an effect over the whole stage that ended), it shrinks
+  // back only after a long while.
+  const wide = p.canvas([0, 0, 1920, 1080]);
+  p.changed();
+  assert.deepEqual(p.placed.at(-1)[1], [0, 0, 1920, 1080]);
+  wide.style.display = 'none';
   p.changed(1000);
-  assert.equal(p.placed.length, 2);
-  p.changed(1499);
-  assert.equal(p.placed.length, 2);
+  p.changed(19999);
+  assert.equal(p.placed.length, 4);
   p.changed(1);
-  assert.deepEqual(p.placed.at(-1)[1], [564, 568, 512, 512]);
+  assert.deepEqual(p.placed.at(-1)[1], [1144, 568, 512, 512]);
   gl.width = 0;
   gl.box = [0, 0, 5000, 5000];
   p.changed();
-  assert.equal(p.placed.length, 3);
-  // Past the top-left corner of the stage: the view keeps its size (a new
-  // size would come back empty) and stops at the edge.
+  assert.equal(p.placed.length, 5);
+  // Past the top-left corner of the stage: the view keeps its size and
+  // stops at the edge.
   gl.width = 10;
   gl.box = [-20, 10, 100, 120];
   p.changed();
