@@ -508,6 +508,7 @@
       f.style.zIndex = '0';
       setTimeout(() => f.remove(), PUT_AWAY_MS);
     } else f.remove();
+    log(`stage: ${id} frame removed`);
   }
 
   function upToDate(id) {

@@ -172,6 +172,7 @@ test('the page: frames in roster order, stacked, added and removed by the cast',
   assert.equal(st.logs().at(-1), 'stage: hero-jolter frame loaded');
   st.ctx.stageCast(['cat-toffee']);
   assert.equal(jolter.removed, true);
+  assert.equal(st.logs().at(-1), 'stage: hero-jolter frame removed');
   assert.deepEqual(st.stageEl.children.map((f) => f.title), ['cat-toffee']);
 });
 
