@@ -75,6 +75,30 @@ test('TimeOut: a seat on a window top, his report with his way and place, posted
   assert.ok(logs().includes('chase 1: dropped (TimeOut), failed'));
 });
 
+test('TimeOut: a seat too high for his jump is his by the wall run, when a side of it stands on the floor', async () => {
+  const tall = { id: 13, x0: 300, x1: 1100, top: 48 + 7.5 * PX, bottom: 48, app: 'xterm' };
+  const cases = [
+    { name: 'a side on the floor', win: tall, ways: [[13, 354, 1046]], up: true },
+    { name: 'hung 2 heights above the floor', win: { ...tall, bottom: 48 + 2 * PX }, ways: [], up: false },
+  ];
+  for (const c of cases) {
+    const { win, hero, run, logs, last } = await page();
+    win.jolterWindows([c.win]);
+    run(1000);
+    assert.deepEqual(last('chill').at(-1).ways, c.ways, c.name);
+    win.chillPlan({ on: true, mode: 'win', win: 13, x: 800, need: 0 });
+    run(15000);
+    if (c.up) {
+      for (const l of ['wall run onto window 13 to chill', 'climb: anticipate', 'a hop to the seat to chill']) assert.ok(logs().includes(l), `${c.name}: ${l}\n${logs().slice(-8).join('\n')}`);
+      assert.deepEqual([hero.support.kind, hero.support.id], ['win', 13], c.name);
+      assert.ok(Math.abs(hero.pos.x - 800) <= 40, `${c.name}: at x ${hero.pos.x}`);
+    } else {
+      assert.ok(logs().includes('chill: no jump or wall run of his reaches window 13 from here; he waits on the floor'), c.name);
+      assert.equal(hero.support.kind, 'floor', c.name);
+    }
+  }
+});
+
 test('a seat he could not hop to is his spot only while he stands on the window: off it, the seat task goes on instead of spinning', () => {
   const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
   let reads = 0;

@@ -66,11 +66,18 @@ export function heroWays(hero, reach, E) {
     const lo = Math.round(s.a + 0.45 * PX);
     const hi = Math.round(s.b - 0.45 * PX);
     if (lo > hi) continue;
-    const up = onWin(hero) || (s.top - floor <= 7 * PX && s.b - s.a >= 1.1 * PX);
+    const up = onWin(hero) || (s.top - floor <= 7 * PX && s.b - s.a >= 1.1 * PX) || wallWay(E, s);
     if (up) out.push([s.id, lo, hi]);
     if (out.length >= MAX_WAYS) break;
   }
   return out;
+}
+
+// A top his wall run lands on from the floor: the side it runs up is a
+// corner of this stretch.
+function wallWay(E, s) {
+  const w = E && E.travel && E.travel.wall ? E.travel.wall(s.id) : null;
+  return !!w && ((s.leftCorner && w.wallX === s.w.x0) || (s.rightCorner && w.wallX === s.w.x1));
 }
 
 // Another top as a step's end: not cooling after a refused step (the plank
@@ -182,11 +189,18 @@ export function heroChill(o) {
       const from = hero.support ? hero.support.kind : 'none';
       if (from === 'floor') {
         const up = E.pickUp(p.win, x);
-        if (!up) {
+        const wall = up || !E.travel.wall ? null : E.travel.wall(p.win);
+        if (!up && !wall) {
           const k = `reach ${p.win}`;
           if (!S.said.has(k)) { S.said.add(k); log(`chill: no jump or wall run of his reaches window ${p.win} from here; he waits on the floor`); }
           E.play('idle');
           yield* E.wait(0.5);
+          continue;
+        }
+        if (wall) {
+          // Too high to jump: up the side, then a hop along the top to the seat.
+          log(`wall run onto window ${p.win} to chill`);
+          if (!(yield* E.travel.wallRun(wall))) yield* E.wait(0.5);
           continue;
         }
         log(`up onto window ${p.win} to chill`);
