@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Jolter on the real stage under Xvfb + openbox + xcompmgr: an xterm stands
-# on the floor, he runs up its side, jumps over the corner and stands on its
-# top. A screenshot sequence of the run goes to <artifacts>; look at it.
+# Jolter on the real stage under Xvfb + openbox + xcompmgr, the others put
+# away from the tray: an xterm too tall for his jump stands on the floor, he
+# runs up its side, jumps over the corner and stands on its top. A screenshot
+# sequence of the run goes to <artifacts>; look at it.
 #
 #   tests/stage/e2e/jolter-wall.sh <bramble binary> <artifacts dir> [display number]
 # The run has a network namespace of its own (isolated.sh).
