@@ -182,7 +182,7 @@ function care() {
     paws: { fL: [0.01, 0, -0.01], fR: [0.01, 0, -0.01], bL: hL, bR: hR } });
   const down = eat([0, 0, HIND], [0, 0, HIND]);
   // part way down (k of the lean) with the hind paws where a step puts them
-  const lean = (k, hL, hR) => { const p = mixPose(I0, eat(hL, hR), k); p.ik.leg.bL = eat(hL, hR).ik.leg.bL; p.ik.leg.bR = eat(hL, hR).ik.leg.bR; return p; };
+  const lean = (k, hL, hR) => { const to = eat(hL, hR), p = mixPose(I0, to, k); p.ik.leg.bL = to.ik.leg.bL; p.ik.leg.bR = to.ik.leg.bR; return p; };
   const stepIn = [[0, I0], [0.25, lean(0.3, [0, 0.03, HIND * 0.5, 20], [0, 0, 0])], [0.45, lean(0.55, [0, 0, HIND], [0, 0.03, HIND * 0.5, 20])], [0.62, lean(0.8, [0, 0, HIND], [0, 0, HIND])], [0.8, down]];
   c.push(once('EatDrink_start', 0.8, stepIn));
   c.push(once('EatDrink_end', 0.8, stepIn.map(([t, p]) => [0.8 - t, p]).reverse()));
