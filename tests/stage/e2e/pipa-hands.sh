@@ -40,7 +40,8 @@ nobody() { if grep -q "bluebird: .*could not load" "$LOG" 2>/dev/null; then echo
 wait_log "bluebird: .* started: screen" 30 || fail "Pipa did not start$(nobody)"
 wait_log "bluebird: .* flock0: landed on the branch" 30 || fail "Pipa did not land on her branch"
 # The xterm to let her go over (wide, so Toffee on its top leaves room),
-# below her branch. A window mapped while the press is held loses her.
+# below her branch; mapped before the press (one mapped mid-press holds her
+# picture back a second or two under software GL).
 xterm -geometry 120x16+900+720 -title bramble-e2e-term >/dev/null 2>&1 & pids+=($!)
 TERM_ID=$(find_named bramble-e2e-term) || fail "no xterm"
 sleep 1
