@@ -134,7 +134,7 @@
     order.forEach((id, i) => {
       const s = pets[id];
       if (!s) return;
-      z[id] = s.grab ? 2 * n + 2 + i : plank && s.kind !== 'bird' ? n + 1 + i : i + 1;
+      z[id] = s.grab ? 2 * n + 1 : plank && s.kind !== 'bird' ? n + 1 + i : i + 1;
     });
     return z;
   }
