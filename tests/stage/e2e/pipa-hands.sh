@@ -73,12 +73,15 @@ for try in 1 2 3 4 5 6; do
   HX=$TX HY=$TY
   for i in $(seq 1 4); do xdotool mousemove $((X + (HX - X) * i / 4)) $((Y + (HY - Y) * i / 4)); sleep 0.1; done
   X=$HX Y=$HY
-  sleep 0.3
+  # her picture can lag the hand by most of a second on a busy machine
+  sleep 1
   shot over-toffee
   read -r TX TY TB <<<"$(toffee over-toffee)" || continue
-  # her blue by the hand, down to Toffee's feet (an xterm's blue title bar may lie below)
-  P=$(where over-toffee blue $((HX - 100)) $((HY - 140)) $((HX + 100)) $((TB + 2))) || true
-  if [ "$P" != "p none" ] && [ $((TX - HX)) -le 60 ] && [ $((HX - TX)) -le 60 ] && [ $((TY - HY)) -le 60 ] && [ $((HY - TY)) -le 60 ]; then met=1; break; fi
+  # her blue close round the hand (Jolter's blue may sit by the cat), most of
+  # her there, down to Toffee's feet (an xterm's blue title bar may lie below)
+  P=$(where over-toffee blue $((HX - 50)) $((HY - 70)) $((HX + 50)) $((TB < HY + 20 ? TB + 2 : HY + 20))) || true
+  N=$(echo "$P" | awk '{ print ($NF + 0) }')
+  if [ "$N" -ge 700 ] && [ $((TX - HX)) -le 60 ] && [ $((HX - TX)) -le 60 ] && [ $((TY - HY)) -le 60 ] && [ $((HY - TY)) -le 60 ]; then met=1; break; fi
 done
 [ -n "$met" ] || { xdotool mouseup 1; fail "Pipa and Toffee never seen together under the hand: Toffee $TX,$TY, Pipa $P"; }
 echo "PASS carried over Toffee at $TX,$TY: $P"
