@@ -125,6 +125,20 @@
     return undefined;
   }
 
+  // The frames' stacking, by order: with the Chill plank out the guests go
+  // above the bird; a held companion above everyone, so the hand's carry is
+  // never drawn behind another.
+  function stackOf(order, pets, plank) {
+    const n = order.length;
+    const z = {};
+    order.forEach((id, i) => {
+      const s = pets[id];
+      if (!s) return;
+      z[id] = s.grab ? 2 * n + 1 : plank && s.kind !== 'bird' ? n + 1 + i : i + 1;
+    });
+    return z;
+  }
+
   function summary(order, pets) {
     const rects = [];
     let grab = false;
@@ -319,7 +333,7 @@
 
   const BrambleStage = {
     KINDS, ROSTER, PEER_ID, DOOR_IDS, MAX, PEERS_MS, PUT_AWAY_MS, START_S, ALIVE_MS, BRANCH_PTS, BRANCH_LIST,
-    box4, dance8, door10, guestOf, branchOf, startCheck, castOf, target, summary, peersFor, peerFor, take, letGo, branchFor,
+    box4, dance8, door10, guestOf, branchOf, startCheck, castOf, target, stackOf, summary, peersFor, peerFor, take, letGo, branchFor,
     record, checks, PLAYS, TICK, VIEW, TAKES, viewFor, tagEndWord,
   };
   root.BrambleStage = BrambleStage;
@@ -441,11 +455,8 @@
   }
 
   function restack() {
-    const plank = plays.chill.plankShown() === true;
-    order.forEach((id, i) => {
-      const s = pets[id];
-      s.frame.style.zIndex = String(plank && s.kind !== 'bird' ? order.length + 1 + i : i + 1);
-    });
+    const z = stackOf(order, pets, plays.chill.plankShown() === true);
+    for (const id of order) if (pets[id]) pets[id].frame.style.zIndex = String(z[id]);
   }
 
   function menu() {
@@ -543,6 +554,7 @@
     if (!r) return;
     s.lastPost = now();
     if (r === 'grab' && s.grab) closeMenu();
+    if (r === 'grab') restack();
     if (r === 'rects' || r === 'grab' || r === 'poll') { tellApp(); route(); }
     if (r === 'rects') { const m = menu(); if (m && typeof m.follow === 'function') { try { m.follow(id, s.rect); } catch (e) { /* menu */ } } }
     if (r === 'menu') openMenu(id);
@@ -641,6 +653,7 @@
 
   calls.stageLetGo = () => {
     for (const id of letGo(order, pets)) call(id, 'letGo');
+    restack();
     tellApp();
     route();
   };

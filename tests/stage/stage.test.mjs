@@ -33,6 +33,28 @@ test('target: a held companion first, else the last one in order under the point
   assert.equal(S.target(order, pets, undefined), 'hero-corvan');
 });
 
+test('stackOf: roster order, the guests above the bird with the plank out, the held one above all', () => {
+  const order = ['hero-jolter', 'bluebird', 'cat-toffee', 'hero-corvan'];
+  const pets = (held) => Object.fromEntries(order.map((id) => [id, { kind: S.ROSTER[id], grab: id === held }]));
+  const top = (z) => Object.keys(z).reduce((a, b) => (z[b] > z[a] ? b : a));
+  const cases = [
+    // held, plank, the one drawn on top, the bird below the cat
+    [null, false, 'hero-corvan', true],
+    [null, true, 'hero-corvan', true],
+    ['bluebird', false, 'bluebird', false],
+    ['bluebird', true, 'bluebird', false],
+    ['hero-jolter', true, 'hero-jolter', true],
+  ];
+  for (const [held, plank, want, under] of cases) {
+    const z = plain(S.stackOf(order, pets(held), plank));
+    const name = `${held} held, plank ${plank}`;
+    assert.equal(top(z), want, name);
+    assert.equal(z.bluebird < z['cat-toffee'], under, name);
+    assert.equal(new Set(Object.values(z)).size, order.length, `${name}: no two frames on one level`);
+  }
+  assert.deepEqual(plain(S.stackOf(order, pets(null), false)), { 'hero-jolter': 1, bluebird: 2, 'cat-toffee': 3, 'hero-corvan': 4 });
+});
+
 test('the box, dance and door checks', () => {
   const box = [[[0, 1, 0, 1], true], [[1, 1, 2, 2], true], [[10, 5, 0, 20], false], [[0, 1, 0], false], [[0, 1, 0, NaN], false], ['0,1,0,1', false]];
   for (const [v, ok] of box) assert.equal(S.box4(v), ok, JSON.stringify(v));
@@ -224,6 +246,21 @@ test('the page: tellApp sends rects, grab and poll only on change; route follows
   assert.deepEqual(st.sent('grab'), [false, true, false]);
   st.ctx.stagePointer(300, 50, 0);
   assert.deepEqual([jf.style.pointerEvents, cf.style.pointerEvents], ['none', 'none']);
+});
+
+test('the page: a held companion is drawn above the others until it is let go', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['bluebird', 'cat-toffee']);
+  const [bird, cat] = st.stageEl.children;
+  const above = () => Number(bird.style.zIndex) > Number(cat.style.zIndex);
+  assert.equal(above(), false);
+  st.post('bluebird', 'grab', true);
+  assert.equal(above(), true, 'held');
+  st.post('bluebird', 'grab', false);
+  assert.equal(above(), false, 'put down');
+  st.post('bluebird', 'grab', true);
+  st.ctx.stageLetGo();
+  assert.equal(above(), false, 'the host let go');
 });
 
 test('the page: readings reach only ready pages, and a page saying ready is brought up to date', () => {
