@@ -2,8 +2,9 @@
 # TimeOut on the real stage under Xvfb + openbox + xcompmgr, switched as a
 # user does it: a right press on Jolter opens his pet menu, then More,
 # TimeOut and "Until I stop". All four out then take a seat: Jolter, Corvan
-# and Toffee on an xterm's top, Pipa on it too or on her branch; switched
-# Off the same way, Pipa flies home to her branch and each of the others
+# and Toffee on an xterm's top, Pipa on it too or on her branch; with the
+# xterm made narrow their seats are on her branch, Toffee kept off it; with
+# it wide again and TimeOut switched Off the same way, Pipa flies home to her branch and each of the others
 # goes to a home seat of their own. The menu's items are found by the places
 # the stage logs for them. Screenshots of each step go to <artifacts>; look
 # at them.
@@ -126,6 +127,34 @@ wait_log "cat-toffee: .* chill report .*\"at\":\[$TERM_ID," 60 || fail "Toffee d
 tof=$(shown toffee_on timeout-toffee 20) || fail "Toffee is not on the xterm's top under TimeOut (see timeout-toffee.png)"
 echo "PASS Toffee sits on the xterm's top with them: $tof"
 
+# Made narrow, the xterm's top holds them no more: after a few seconds their
+# seats are on Pipa's branch, which the heroes see as a plank window, and
+# Pipa's is the branch itself. Toffee is kept off it: off the narrow top she
+# comes down and waits. Then it is made wide again.
+PLANK=900000001
+eval "$(xdotool getwindowgeometry --shell "$TERM_ID")"
+WIDE=$WIDTH
+NARROW=$(wc -l <"$LOG")
+xdotool windowsize "$TERM_ID" 200 "$HEIGHT"
+logged_after "$NARROW" "hero-corvan: .* to window $PLANK" 40 || fail "Corvan did not go to the branch for his seat"
+logged_after "$NARROW" "hero-jolter: .*\(to window $PLANK\|reaches window $PLANK\)" 40 || fail "Jolter did not go to the branch for his seat"
+logged_after "$NARROW" "bluebird: .* \(bird: chill, sitting on the branch\|landed on the branch\)" 40 || fail "Pipa did not go to her branch for her seat"
+sleep 6
+shot branch
+tail -n "+$NARROW" "$LOG" | grep -a "^hero-[a-z]*: .*$PLANK\|bird: chill\|branch" | grep -v " clip \| chill report " | head -8 | sed 's/^/  /'
+# Corvan's cloak on the branch, Pipa's blue too; of Toffee's coat no more
+# than the bird's orange breast there.
+read -r c0 c1 <<<"$(node "$HERE/corvan-find.mjs" "$OUT/branch.png" || true)"
+[ -n "${c1:-}" ] && [ "$c0" -ge $((PX0 - 150)) ] && [ "$c1" -ge $((1080 - PY - 200)) ] && [ "$c1" -le $((1080 - PY)) ] ||
+  fail "Corvan is not on the branch: ${c0:-?},${c1:-?} (see branch.png)"
+got=$(pipa_home branch) || fail "Pipa is not on her branch (see branch.png)"
+tof=$(node "$HERE/toffee-find.mjs" "$OUT/branch.png" $((PX0 - 150)) 1919)
+case "$tof" in "t none" | *" n "[0-9] | *" n "[0-9][0-9] | *" n "[0-9][0-9][0-9]) ;; *) fail "Toffee is on the branch: $tof (see branch.png)" ;; esac
+! tail -n "+$NARROW" "$LOG" | grep -a "^cat-toffee: " | grep -q "$PLANK" || fail "Toffee was given or took a seat on the branch: $(tail -n "+$NARROW" "$LOG" | grep -a "^cat-toffee: .*$PLANK" | head -1)"
+echo "PASS on the branch: Corvan's cloak at $c0,$c1; $got; Toffee kept off it ($(tail -n "+$NARROW" "$LOG" | grep -a "^cat-toffee: .*\(fall\|down\|stuck\)" | head -1 | sed 's/^[^ ]* [^ ]* //'))"
+xdotool windowsize "$TERM_ID" "$WIDE" "$HEIGHT"
+sleep 2
+
 menu menu-main-2
 pick hero-jolter main More more
 pick hero-jolter more "TimeOut: on" timeout
@@ -149,6 +178,8 @@ after_off() { # pattern seconds
   return 1
 }
 # Pipa has no home seat: from a window top she flies home to her branch.
+# Her last seat before Off: a window top (the xterm wide again) or her branch.
+pipa=$(head -n "$OFF" "$LOG" | grep -ao "bird: chill, \(flying to window [0-9]* at [0-9]*\|sitting on the branch\)" | tail -1) || true
 case "$pipa" in
   *"flying to window"*)
     logged_after "$OFF" "bluebird: .* landed on the branch" 60 || fail "Pipa did not fly home to her branch after TimeOut"
