@@ -4,10 +4,10 @@
 # TimeOut and "Until I stop". All four out then take a seat: Jolter, Corvan
 # and Toffee on an xterm's top, Pipa on it too or on her branch; with the
 # xterm made narrow their seats are on her branch, Toffee kept off it; with
-# it wide again and TimeOut switched Off the same way, Pipa flies home to her branch and each of the others
-# goes to a home seat of their own. The menu's items are found by the places
-# the stage logs for them. Screenshots of each step go to <artifacts>; look
-# at them.
+# it wide again and TimeOut switched Off the same way, Pipa flies home to her
+# branch and each of the others goes to a home seat of their own. The menu's
+# items are found by the places the stage logs for them. Screenshots of each
+# step go to <artifacts>; look at them.
 #
 #   tests/stage/e2e/timeout.sh <bramble binary> <artifacts dir> [display number]
 # The display is the first free number from the one given (90) on. The run
