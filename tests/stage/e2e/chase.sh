@@ -81,12 +81,23 @@ follow() { # start line
     mine=$(tail -n "+$at" "$LOG" | grep -a "^$h: ")
     case $h in
       hero-*)
-        echo "$mine" | grep -q " task: the chase: ready" || fail "$h did not take chase $id's invite: $(echo "$mine" | grep -a "chase" | head -3 | tr '\n' ';')"
+        # An invite the stage gave up on (one of them was not ready in time)
+        # still gets its end answered once.
+        case "$closed" in
+          *"(timeout:invite)"*) echo "NOTE $h, chase $id: invite not answered in time: $(echo "$mine" | grep -a "chase\|jump\|up:" | head -3 | sed 's/^[^ ]* [^ ]* //' | tr '\n' ';')" ;;
+          *) echo "$mine" | grep -q " task: the chase: ready" || fail "$h did not take chase $id's invite: $(echo "$mine" | grep -a "chase" | head -3 | tr '\n' ';')" ;;
+        esac
         drops=$(echo "$mine" | grep -c " chase $id: dropped (" || true)
         [ "$drops" = 1 ] || fail "$h dropped chase $id $drops times: $(echo "$mine" | grep -a "chase $id" | tr '\n' ';')"
         echo "PASS $h: $(echo "$mine" | grep -a " task: the chase: ready" | head -1 | sed 's/^[^ ]* [^ ]* //'); $(echo "$mine" | grep -a " chase $id: dropped (" | sed 's/^[^ ]* [^ ]* //')"
         ;;
       *)
+        # In the air at the end, she says it once she has landed.
+        for w in $(seq 40); do
+          tail -n "+$at" "$LOG" | grep -a "^$h: " | grep -q " chase $id: \($ENDS\)" && break
+          jiggle "$w"; sleep 0.5
+        done
+        mine=$(tail -n "+$at" "$LOG" | grep -a "^$h: ")
         drops=$(echo "$mine" | grep -c " chase $id: \($ENDS\)" || true)
         [ "$drops" = 1 ] || fail "$h ended chase $id $drops times: $(echo "$mine" | grep -a "chase $id" | tr '\n' ';')"
         echo "PASS $h: $(echo "$mine" | grep -a " chase $id: \($ENDS\)" | sed 's/^[^ ]* [^ ]* //')"
