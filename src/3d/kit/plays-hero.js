@@ -197,6 +197,11 @@ export function heroChill(o) {
           yield* E.wait(0.5);
           continue;
         }
+        // A way up that comes to nothing is tried again after 4 s, and after
+        // two such tries only every 30 s: the loop never spins on it.
+        const key = `up ${p.win}:${p.x}`;
+        if (!S.tries || S.tries.key !== key) S.tries = { key, n: 0, next: 0 };
+        if (hero.clock < S.tries.next) { E.play('idle'); yield* E.wait(E.rnd ? E.rnd(1, 2) : 1); continue; }
         if (wall) {
           // Too high to jump: up the side, then a hop along the top to the seat.
           log(`wall run onto window ${p.win} to chill`);
@@ -205,6 +210,12 @@ export function heroChill(o) {
         }
         log(`up onto window ${p.win} to chill`);
         yield* E.travel.up({ ...up, x }, 'to chill');
+        if (onWin(hero) && String(hero.support.id) === String(p.win)) { S.tries.n = 0; continue; }
+        if (!same()) return;
+        S.tries.n += 1;
+        S.tries.next = hero.clock + (S.tries.n >= 2 ? STEP_RETRY_S : STEP_GAP_S);
+        const k = `reach ${p.win}`;
+        if (S.tries.n >= 2 && !S.said.has(k)) { S.said.add(k); log(`chill: no jump or wall run of his reaches window ${p.win} from here; he waits on the floor`); }
       } else if (from === 'win') {
         const hop = String(hero.support.id) === String(p.win);
         if (hop) log('a hop to the seat to chill');

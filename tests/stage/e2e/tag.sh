@@ -2,7 +2,7 @@
 # Play Tag on the real stage under Xvfb + openbox + xcompmgr: Corvan's pet
 # menu starts a round (More, then Play Tag), the primary clicks of the
 # round move Corvan and are caught by the stage even over an xterm, Jolter
-# hunts him, a right click stops the round with its line, and once the
+# and Toffee hunt him, a right click stops the round with its line, and once the
 # round is over a click goes through to the xterm again. Screenshots of the
 # menu and the line above his head go to <artifacts>; look at them.
 #
@@ -10,6 +10,7 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
+rm -f "$OUT"/*.png "$OUT/stage.log"
 # The compositor's own grey root: Corvan's dark cloak and the menu's
 # frosted capsule both stand out on it (a full-screen wallpaper window would
 # send the companions out of sight).
@@ -108,6 +109,53 @@ echo "PASS Jolter hunts: $(grep "hero-jolter: .* the hunt" "$LOG" | head -2 | tr
 for i in 1 2 3; do click_at $((600 + i * 250)) 1060; sleep 1.2; done
 shot hud-later
 
+# Toffee hunts him too: out with the others she is called in as a chaser, and
+# once down on his surface she runs after him in her hunt's gaits (a trot, a
+# dash at a distance), seen in her log and in pictures of her coat running
+# his cloak's way.
+grep -q "stage: tagplay 1 starts, .*cat-toffee" "$LOG" || fail "Toffee was not called to the round: $(grep "stage: tagplay 1 starts" "$LOG")"
+START=$(grep -n "stage: tagplay 1 starts" "$LOG" | head -1 | cut -d: -f1)
+GAIT="cat-toffee: .* clip \(Trot_F_IP\|Run_F_IP\) *\[chase\]"
+hunted=""
+for i in $(seq -w 1 40); do
+  shot "hunt-$i"
+  tail -n "+$START" "$LOG" | grep -q "$GAIT" && { hunted=$i; break; }
+  grep -q "stage: tagplay 1 over" "$LOG" && break
+  sleep 0.5
+done
+[ -n "$hunted" ] || fail "Toffee did not hunt Corvan: $(tail -n "+$START" "$LOG" | grep "cat-toffee: .*\(chase 1\|renderer\)\|stage: tagplay 1 over" | head -3 | tr '\n' ';')"
+echo "PASS Toffee hunts: $(tail -n "+$START" "$LOG" | grep "$GAIT" | head -1 | sed 's/^[^ ]* [^ ]* //')"
+# Pictures half a second apart from now until the round is over; then in
+# the last ten before her hunt's gait and in these, where her coat's middle
+# is (a picture with less of it, Pipa's orange breast or her dash outrunning
+# her patch of canvas, is left out) and his cloak's: from a picture of them
+# both she must have gone 40 px or more the way he was then (a picture where
+# she went the other way, or he is on her other side, is the next one to
+# measure from).
+for i in 1 2 3 4 5 6 7 8; do
+  shot "hunt-on-$i"
+  grep -q "stage: tagplay 1 over" "$LOG" && break
+  sleep 0.3
+done
+toward=""
+pt="" pc="" pf=""
+for f in $(ls "$OUT"/hunt-[0-9]*.png | tail -10) "$OUT"/hunt-on-*.png; do
+  t=$(node "$HERE/toffee-find.mjs" "$f" | awk '$2 != "none" && $NF >= 1000 { print $2 }')
+  c=$(node "$HERE/corvan-find.mjs" "$f" | awk '{ print $1 }') || c=""
+  f=$(basename "$f")
+  echo "  $f: Toffee at ${t:-?}, Corvan at ${c:-?}"
+  [ -n "$t" ] && [ -n "$c" ] || continue
+  if [ -n "$pt" ]; then
+    way=$((pc >= pt ? 1 : -1))
+    d=$(((t - pt) * way))
+    if [ $d -ge 40 ]; then toward="from x $pt ($pf) to $t ($f), Corvan at $pc then"; break; fi
+    [ $d -lt 0 ] || [ $((c >= t ? 1 : -1)) != $way ] || continue
+  fi
+  pt=$t pc=$c pf=$f
+done
+[ -n "$toward" ] || fail "Toffee was not seen closing on Corvan (see hunt-on-*.png)"
+echo "PASS Toffee closes on Corvan in the pictures: $toward"
+
 # A right click stops it, with its line.
 over=$(grep -c "stage: tagplay 1 over" "$LOG" || true)
 if [ "$over" = 0 ]; then
@@ -115,6 +163,9 @@ if [ "$over" = 0 ]; then
   wait_log "stage: tagplay 1 over" 5 || fail "a right click did not stop the round"
   # The line stays 3 s; the slow renderer may take a while to show it.
   sleep 1
+  shot hud-end
+else
+  # Tagged: the line says who got him.
   shot hud-end
 fi
 grep "stage: tagplay 1 over" "$LOG"
