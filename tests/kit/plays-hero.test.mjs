@@ -581,3 +581,27 @@ test('Corvan after his card, when she gives him no place: each way ends with its
     else assert.equal(c.api.engine.hero.support.id, B.id, `${name}: he holds where he was`);
   }
 });
+
+test('chasing her to another top with no room beside her there, he goes down and up instead of asking for the jump at every frame', async () => {
+  const ch = defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) });
+  const p = await startPage(ch, { seed: 5, apart: true });
+  const { win, hero, run, logs } = p;
+  win.jolterScreen(SCREEN);
+  win.jolterIdle(0);
+  // She takes up the whole of her top: nobody lands beside her.
+  const NARROW = { id: 12, x0: 1400, x1: 1400 + 3 * PX, top: TOP + 40, bottom: 48, app: 'xterm' };
+  win.jolterWindows([A, NARROW]);
+  win.jolterCommand('jump 11');
+  run(8000);
+  assert.equal(hero.support.id, 11);
+  const bird = () => [{ name: 'bluebird', rect: [NARROW.x0, NARROW.x1, NARROW.top, NARROW.top + 50], goal: null, since: 0, claimT: 0 }];
+  win.apartPeers(bird());
+  const order = (op) => win.chaseOrder({ id: 7, role: 'chaser', peer: 'bluebird', op, at: Date.now(), object: 'jolter-ball' });
+  order('invite');
+  run(300);
+  order('go');
+  for (let i = 0; i < 300; i++) { win.apartPeers(bird()); run(100); }
+  const across = logs().filter((l) => l === 'the chase: across').length;
+  assert.ok(across >= 1 && across <= 2, `asked to jump across ${across} times:\n${logs().slice(-40).join("\n")}`);
+  assert.ok(logs().includes('the chase: down to reach her'), logs().slice(-12).join('\n'));
+});

@@ -625,6 +625,7 @@ export function heroChase(o) {
     const { hero, log } = E;
     let ups = 0;
     let waits = 0;
+    let across = true;
     while (waits <= 20) {
       const r = peerRect(E);
       const her = r && surfaceOf(E, r);
@@ -644,10 +645,14 @@ export function heroChase(o) {
         if (ups++ >= 3) { C.why = 'did not get up'; return false; }
         log('the chase: up');
         yield* E.travel.up(up, 'the chase: up');
-      } else if (mine === 'win' && her.kind === 'win' && E.travel.flyTo) {
+      } else if (mine === 'win' && her.kind === 'win' && E.travel.flyTo && across) {
         log('the chase: across');
         const s = her.seg;
+        const from = String(hero.support.id);
         yield* E.travel.flyTo({ kind: 'win', id: s.id, x: clamp(cx, s.a + 0.45 * PX, s.b - 0.45 * PX), y: s.top }, 'the chase: across');
+        // A jump refused at once (no room beside her there) is no way across:
+        // he goes down instead of asking again at every frame.
+        if (onWin(hero) && String(hero.support.id) === from) across = false;
       } else if (mine === 'win') {
         log('the chase: down to reach her');
         yield* E.travel.down('the chase: down', clamp(hero.pos.x, ...E.fb()));
