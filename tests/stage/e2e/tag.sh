@@ -97,6 +97,11 @@ echo "PASS a click moved Corvan: $(grep "stage: tagplay click" "$LOG" | head -1)
 
 # A click over the xterm: caught by the stage (a move), the xterm not raised.
 had=$(clicks)
+# The pointer rests over it first, as a hand does before it clicks: the stage
+# takes clicks where its boxes are at its next tick, and a loaded machine
+# ticks late.
+xdotool mousemove 400 600
+sleep 0.6
 click_at 400 600
 sleep 1
 [ "$(clicks)" -gt "$had" ] || fail "a click over the xterm in a round was not caught by the stage"
@@ -175,6 +180,11 @@ echo "PASS the round ended: $(grep "stage: tagplay 1 over" "$LOG")"
 wait_log "hero-corvan: .* tagplay 1\|stage: tagplay 1 done" 6 || true
 sleep 5
 had=$(clicks)
+# The pointer rests over it first, as a hand does before it clicks: the stage
+# takes clicks where its boxes are at its next tick, and a loaded machine
+# ticks late.
+xdotool mousemove 400 600
+sleep 0.6
 click_at 400 600
 sleep 1
 [ "$(clicks)" = "$had" ] || fail "a click after the round was still caught by the stage"
