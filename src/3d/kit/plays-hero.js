@@ -122,6 +122,9 @@ export function heroChill(o) {
     return S.noWay >= 2 || hero.clock - S.target.t >= STUCK_S;
   }
 
+  // A line said once until TimeOut goes off (which clears the set).
+  const sayOnce = (log, k, line) => { if (!S.said.has(k)) { S.said.add(k); log(line); } };
+
   // Sat down on the top he stands on, held without a timer while the plan
   // stands and no greeting is due.
   function* sitHeld(E, held) {
@@ -138,10 +141,7 @@ export function heroChill(o) {
     const same = () => S.plan === p;
     while (same() && !hero.greetDue) {
       if (onWin(hero) && E.curSeg && E.curSeg()) { yield* sitHeld(E, same); continue; }
-      if (hero.support && hero.support.kind === 'floor' && hero.clock - S.seatT >= NO_SEAT_S && !S.said.has('no seat')) {
-        S.said.add('no seat');
-        log('chill: no seat for him on any window or the branch; he waits on the floor');
-      }
+      if (hero.support && hero.support.kind === 'floor' && hero.clock - S.seatT >= NO_SEAT_S) sayOnce(log, 'no seat', 'chill: no seat for him on any window or the branch; he waits on the floor');
       E.play('idle');
       yield* E.wait(0.5);
     }
@@ -154,8 +154,7 @@ export function heroChill(o) {
     while (same()) {
       const s = seg();
       if (!s) {
-        const k = `covered ${p.win}`;
-        if (!S.said.has(k)) { S.said.add(k); log(`chill: his seat on window ${p.win} is covered by another window; he waits`); }
+        sayOnce(log, `covered ${p.win}`, `chill: his seat on window ${p.win} is covered by another window; he waits`);
         E.play('idle');
         yield* E.wait(0.5);
         continue;
@@ -182,17 +181,16 @@ export function heroChill(o) {
         if (!same()) return;
         S.tries.n += 1;
         S.tries.next = hero.clock + (S.tries.n >= 2 ? STEP_RETRY_S : STEP_GAP_S);
-        const k = `step ${key}`;
-        if (S.tries.n >= 2 && !S.said.has(k)) { S.said.add(k); log(`chill: no seat he can reach on window ${p.win} (his step has no room there); he waits on the floor`); }
+        if (S.tries.n >= 2) sayOnce(log, `step ${key}`, `chill: no seat he can reach on window ${p.win} (his step has no room there); he waits on the floor`);
         continue;
       }
       const from = hero.support ? hero.support.kind : 'none';
       if (from === 'floor') {
         const up = E.pickUp(p.win, x);
         const wall = up || !E.travel.wall ? null : E.travel.wall(p.win);
+        const noReach = () => sayOnce(log, `reach ${p.win}`, `chill: no jump or wall run of his reaches window ${p.win} from here; he waits on the floor`);
         if (!up && !wall) {
-          const k = `reach ${p.win}`;
-          if (!S.said.has(k)) { S.said.add(k); log(`chill: no jump or wall run of his reaches window ${p.win} from here; he waits on the floor`); }
+          noReach();
           E.play('idle');
           yield* E.wait(0.5);
           continue;
@@ -214,8 +212,7 @@ export function heroChill(o) {
         if (!same()) return;
         S.tries.n += 1;
         S.tries.next = hero.clock + (S.tries.n >= 2 ? STEP_RETRY_S : STEP_GAP_S);
-        const k = `reach ${p.win}`;
-        if (S.tries.n >= 2 && !S.said.has(k)) { S.said.add(k); log(`chill: no jump or wall run of his reaches window ${p.win} from here; he waits on the floor`); }
+        if (S.tries.n >= 2) noReach();
       } else if (from === 'win') {
         const hop = String(hero.support.id) === String(p.win);
         if (hop) log('a hop to the seat to chill');

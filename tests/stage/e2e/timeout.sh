@@ -168,15 +168,6 @@ echo "PASS TimeOut switched off from the pet menu"
 # what came after Off was picked counts. The stage tells the pages before it
 # logs the switch.
 OFF=$(grep -an "stage: menu hero-jolter timeout: .*; Off " "$LOG" | tail -1 | cut -d: -f1)
-after_off() { # pattern seconds
-  n=0
-  while [ $n -lt $(($2 * 2)) ]; do
-    jiggle $n
-    tail -n "+$OFF" "$LOG" | grep -aq -- "$1" && return 0
-    sleep 0.5; n=$((n + 1))
-  done
-  return 1
-}
 # Pipa has no home seat: from a window top she flies home to her branch.
 # Her last seat before Off: a window top (the xterm wide again) or her branch.
 pipa=$(head -n "$OFF" "$LOG" | grep -ao "bird: chill, \(flying to window [0-9]* at [0-9]*\|sitting on the branch\)" | tail -1) || true
@@ -187,9 +178,9 @@ case "$pipa" in
 esac
 got=$(shown pipa_home pipa-home 20) || fail "Pipa is not on her branch after TimeOut (see pipa-home.png)"
 echo "PASS off, Pipa is home: $got"
-after_off "hero-jolter: .* home: seat on window" 150 || fail "Jolter got no home seat after TimeOut"
-after_off "hero-corvan: .* home: seat on window" 150 || fail "Corvan got no home seat after TimeOut"
-after_off "cat-toffee: .* home: seat on window" 150 || fail "Toffee got no home seat after TimeOut"
+logged_after "$OFF" "hero-jolter: .* home: seat on window" 150 || fail "Jolter got no home seat after TimeOut"
+logged_after "$OFF" "hero-corvan: .* home: seat on window" 150 || fail "Corvan got no home seat after TimeOut"
+logged_after "$OFF" "cat-toffee: .* home: seat on window" 150 || fail "Toffee got no home seat after TimeOut"
 sleep 8
 shot homes
 tail -n "+$OFF" "$LOG" | grep -a "stage: home \|home: seat on window" | sed 's/^/  /'
