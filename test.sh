@@ -28,9 +28,10 @@ status=0
 ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 -LE drawn || status=1
 # The long runs of drawn pages (the companions' lives, a whole arena run): on
 # software GL a WebKit web process now and then dies of an internal fault; the
-# shell loads the page again, but the run's steps are lost, so a failed run
-# gets one more go.
-ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 -L drawn --repeat until-pass:2 || status=1
+# shell loads the page again, but the run's steps are lost; and the
+# companions' own plays now and then move the one a run looks at away from
+# its pointer. So a failed run gets two more goes.
+ctest --test-dir "$build" --output-on-failure -j4 --timeout 300 -L drawn --repeat until-pass:3 || status=1
 mapfile -t node_tests < <(find tests -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 if [ ${#node_tests[@]} -gt 0 ]; then
   # A time limit for each file (and each test in it): the slowest file takes

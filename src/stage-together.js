@@ -363,7 +363,10 @@
     const f = facts();
     const busy = f.held || f.typing || f.chase || f.full || f.quiet || f.tag;
     const pets = f.ready.map((p) => ({ id: p.id, rect: p.rect }));
-    const r = meetTick(T.meet, { now: f.now, mode: f.mode, chill: f.chillLast, busy, running: live.running(), pets, rand: rnd });
+    // A final pose still owed comes first: the last chase's close is no gap
+    // for a meeting chase to fill.
+    const running = live.running() || !!T.seq.poseOwed;
+    const r = meetTick(T.meet, { now: f.now, mode: f.mode, chill: f.chillLast, busy, running, pets, rand: rnd });
     T.meet = r.state;
     if (!r.offer) return;
     const s = meetStart(f, r.offer);

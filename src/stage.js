@@ -135,6 +135,20 @@
     return undefined;
   }
 
+  // The frames' stacking, by order: with the Chill plank out the guests go
+  // above the bird; a held companion above everyone, so the hand's carry is
+  // never drawn behind another.
+  function stackOf(order, pets, plank) {
+    const n = order.length;
+    const z = {};
+    order.forEach((id, i) => {
+      const s = pets[id];
+      if (!s) return;
+      z[id] = s.grab ? 2 * n + 1 : plank && s.kind !== 'bird' ? n + 1 + i : i + 1;
+    });
+    return z;
+  }
+
   function summary(order, pets) {
     const rects = [];
     let grab = false;
@@ -329,7 +343,7 @@
 
   const BrambleStage = {
     KINDS, ROSTER, PEER_ID, DOOR_IDS, MAX, PEERS_MS, PUT_AWAY_MS, START_S, ALIVE_MS, BRANCH_PTS, BRANCH_LIST,
-    box4, dance8, door10, guestOf, branchOf, placeOf, startCheck, castOf, target, summary, peersFor, peerFor, take, letGo, branchFor,
+    box4, dance8, door10, guestOf, branchOf, placeOf, startCheck, castOf, target, stackOf, summary, peersFor, peerFor, take, letGo, branchFor,
     record, checks, PLAYS, TICK, VIEW, TAKES, viewFor, tagEndWord,
   };
   root.BrambleStage = BrambleStage;
@@ -566,13 +580,13 @@
   }
 
   function restack() {
-    const plank = plays.chill.plankShown() === true;
-    order.forEach((id, i) => {
+    const z = stackOf(order, pets, plays.chill.plankShown() === true);
+    for (const id of order) {
       const s = pets[id];
-      const z = plank && s.kind !== 'bird' ? order.length + 1 + i : i + 1;
-      if (s.view) s.view.z = z;
-      else s.frame.style.zIndex = String(z);
-    });
+      if (!s) continue;
+      if (s.view) s.view.z = z[id];
+      else s.frame.style.zIndex = String(z[id]);
+    }
     sendViews();
   }
 
@@ -671,6 +685,7 @@
       f.style.zIndex = '0';
       setTimeout(() => f.remove(), PUT_AWAY_MS);
     } else f.remove();
+    log(`stage: ${id} frame removed`);
   }
 
   function upToDate(id) {
@@ -705,6 +720,7 @@
     if (!r) return;
     s.lastPost = now();
     if (r === 'grab' && s.grab) closeMenu();
+    if (r === 'grab') restack();
     if (r === 'rects' || r === 'grab' || r === 'poll') { tellApp(); route(); }
     if (r === 'rects') { const m = menu(); if (m && typeof m.follow === 'function') { try { m.follow(id, s.rect); } catch (e) { /* menu */ } } }
     if (r === 'menu') openMenu(id);
@@ -803,6 +819,7 @@
 
   calls.stageLetGo = () => {
     for (const id of letGo(order, pets)) call(id, 'letGo');
+    restack();
     tellApp();
     route();
   };

@@ -426,13 +426,14 @@ void StageLoop::tick() {
     if (auto reading = desktop_.last_input()) {
       InputTracker& k = input_;
       const int primary = p->raw.primary ? 1 : 0;
+      const int buttons = (p->raw.left ? 1 : 0) | (p->raw.right ? 2 : 0);
       if (k.state == InputTracker::NeverSampled) {
         k.key_seen = false;
         k.start_tick = reading->now;
       } else if (k.input_seen) {
         const bool moved = k.state == InputTracker::Sampled &&
                            (std::abs(p->x - k.last_x) > 0.5 || std::abs(p->y - k.last_y) > 0.5);
-        if (reading->last != k.last_input_tick && !moved && primary == k.last_primary) {
+        if (reading->last != k.last_input_tick && !moved && primary == k.last_primary && buttons == k.last_buttons) {
           k.key_seen = true;
           k.key_tick = reading->now;
         }
@@ -443,6 +444,7 @@ void StageLoop::tick() {
       k.last_x = p->x;
       k.last_y = p->y;
       k.last_primary = primary;
+      k.last_buttons = buttons;
     }
   }
 
@@ -511,6 +513,7 @@ void StageLoop::sends(shell::WindowId win, const std::vector<std::string>& out, 
         k.input_seen = false;
         k.start_tick = reading->now;
         k.last_primary = 2;
+        k.last_buttons = -1;
       }
       const std::uint32_t base = k.key_seen ? k.key_tick : k.start_tick;
       const std::uint32_t since = reading->now - base;

@@ -45,6 +45,9 @@ struct InputTracker {
   std::uint32_t last_input_tick = 0;
   std::uint32_t start_tick = 0;
   int last_primary = 0;  // 0 or 1; 2 = unknown
+  // Left 1, right 2 at the last sample; -1 = unknown. A right press (the pet
+  // menu's) leaves the primary as it was, yet is no key.
+  int last_buttons = 0;
 };
 
 // The stage window and the primary monitor, read together; physical pixels.

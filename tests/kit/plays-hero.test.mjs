@@ -75,6 +75,30 @@ test('TimeOut: a seat on a window top, his report with his way and place, posted
   assert.ok(logs().includes('chase 1: dropped (TimeOut), failed'));
 });
 
+test('TimeOut: a seat too high for his jump is his by the wall run, when a side of it stands on the floor', async () => {
+  const tall = { id: 13, x0: 300, x1: 1100, top: 48 + 7.5 * PX, bottom: 48, app: 'xterm' };
+  const cases = [
+    { name: 'a side on the floor', win: tall, ways: [[13, 354, 1046]], up: true },
+    { name: 'hung 2 heights above the floor', win: { ...tall, bottom: 48 + 2 * PX }, ways: [], up: false },
+  ];
+  for (const c of cases) {
+    const { win, hero, run, logs, last } = await page();
+    win.jolterWindows([c.win]);
+    run(1000);
+    assert.deepEqual(last('chill').at(-1).ways, c.ways, c.name);
+    win.chillPlan({ on: true, mode: 'win', win: 13, x: 800, need: 0 });
+    run(15000);
+    if (c.up) {
+      for (const l of ['wall run onto window 13 to chill', 'climb: anticipate', 'a hop to the seat to chill']) assert.ok(logs().includes(l), `${c.name}: ${l}\n${logs().slice(-8).join('\n')}`);
+      assert.deepEqual([hero.support.kind, hero.support.id], ['win', 13], c.name);
+      assert.ok(Math.abs(hero.pos.x - 800) <= 40, `${c.name}: at x ${hero.pos.x}`);
+    } else {
+      assert.ok(logs().includes('chill: no jump or wall run of his reaches window 13 from here; he waits on the floor'), c.name);
+      assert.equal(hero.support.kind, 'floor', c.name);
+    }
+  }
+});
+
 test('a seat he could not hop to is his spot only while he stands on the window: off it, the seat task goes on instead of spinning', () => {
   const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
   let reads = 0;
@@ -93,6 +117,28 @@ test('a seat he could not hop to is his spot only while he stands on the window:
   hero.support = { kind: 'floor' };
   for (let i = 0; i < 5; i++) task.next();
   assert.ok(lines.includes('chill: no jump or wall run of his reaches window 11 from here; he waits on the floor'), lines.join(' | '));
+});
+
+test('a way up to his seat that comes to nothing is tried again after 4 s, then only every 30 s, said once', () => {
+  const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
+  const segs = [{ id: 11, a: 300, b: 1100, top: TOP }];
+  const hero = { support: { kind: 'floor' }, pos: { x: 200, y: 48 }, mode: 'life', clock: 0, segs };
+  let task = null;
+  const lines = [];
+  const tries = [];
+  const E = {
+    hero, log: (l) => lines.push(l), play() {}, has: () => false, run: (t) => { task = t; },
+    wait: function* wait(s) { const end = hero.clock + s; while (hero.clock < end) yield; },
+    pickUp: () => ({ kind: 'win', id: 11, y: TOP }),
+    // the jump is taken, yet he lands where he stood
+    travel: { up: function* up() { tries.push(hero.clock); yield; return false; } },
+  };
+  plays.chill.plan({ on: true, mode: 'win', win: 11, x: 900, need: 0 }, E);
+  for (let t = 0; t < 70; t += 0.1) { hero.clock = t; task.next(); }
+  const gaps = tries.slice(1).map((t, i) => Math.round(t - tries[i]));
+  assert.ok(tries.length >= 3 && tries.length <= 5, `tries at ${tries.map((t) => t.toFixed(1)).join(', ')}`);
+  assert.ok(gaps[0] >= 4 && gaps.slice(1).every((g) => g >= 30), gaps.join(', '));
+  assert.equal(lines.filter((l) => l === 'chill: no jump or wall run of his reaches window 11 from here; he waits on the floor').length, 1, lines.join(' | '));
 });
 
 test('a home seat he never reaches is given up after 20 s, once; one he stands on never is', async () => {
@@ -534,4 +580,28 @@ test('Corvan after his card, when she gives him no place: each way ends with its
     if (line) assert.ok(c.logs().includes(line), `${name}: ${c.logs().slice(-6).join(' | ')}`);
     else assert.equal(c.api.engine.hero.support.id, B.id, `${name}: he holds where he was`);
   }
+});
+
+test('chasing her to another top with no room beside her there, he goes down and up instead of asking for the jump at every frame', async () => {
+  const ch = defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) });
+  const p = await startPage(ch, { seed: 5, apart: true });
+  const { win, hero, run, logs } = p;
+  win.jolterScreen(SCREEN);
+  win.jolterIdle(0);
+  // She takes up the whole of her top: nobody lands beside her.
+  const NARROW = { id: 12, x0: 1400, x1: 1400 + 3 * PX, top: TOP + 40, bottom: 48, app: 'xterm' };
+  win.jolterWindows([A, NARROW]);
+  win.jolterCommand('jump 11');
+  run(8000);
+  assert.equal(hero.support.id, 11);
+  const bird = () => [{ name: 'bluebird', rect: [NARROW.x0, NARROW.x1, NARROW.top, NARROW.top + 50], goal: null, since: 0, claimT: 0 }];
+  win.apartPeers(bird());
+  const order = (op) => win.chaseOrder({ id: 7, role: 'chaser', peer: 'bluebird', op, at: Date.now(), object: 'jolter-ball' });
+  order('invite');
+  run(300);
+  order('go');
+  for (let i = 0; i < 300; i++) { win.apartPeers(bird()); run(100); }
+  const across = logs().filter((l) => l === 'the chase: across').length;
+  assert.ok(across >= 1 && across <= 2, `asked to jump across ${across} times:\n${logs().slice(-40).join("\n")}`);
+  assert.ok(logs().includes('the chase: down to reach her'), logs().slice(-12).join('\n'));
 });

@@ -1,7 +1,8 @@
 // What falls from Toffee's mouth at the bowl: the throw that must clear the
 // bowl's wall, crumbs and drips from a mouth held where a case puts it on a
-// stepped clock, and whole meals on her page where no bit ever ends inside
-// the wall or the floor and none outlives the bowl.
+// stepped clock, and whole meals on her page, with her generated eating pose,
+// that throw crumbs which come to rest, where no bit ever ends inside the
+// wall or the floor and none outlives the bowl.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import * as THREE from 'three';
@@ -200,7 +201,7 @@ test('drips held for when her head comes up, the caps, and no bit unless the mea
   assert.equal(f.bowl.group.children.length, 0, 'no mesh left in the bowl\'s group');
 });
 
-test('whole meals on her page: no crumb or drip inside the bowl\'s wall or the floor, none left once the bowl clears, none after a cut-short meal fades', async () => {
+test('whole meals on her page: crumbs from the food that come to rest, no crumb or drip inside the bowl\'s wall or the floor, none left once the bowl clears, none after a cut-short meal fades', async () => {
   const c = await startPage(character, { seed: 4 });
   c.win.catScreen({ w: 1920, h: 1080, floor: 48, menu: 25, left: 0, right: 1920 });
   c.win.catIdle(0);
@@ -210,11 +211,21 @@ test('whole meals on her page: no crumb or drip inside the bowl\'s wall or the f
   for (const word of ['feed', 'water']) {
     c.win.catCommand(word);
     const seen = new Set();
+    const rested = new Map();
+    let eating = 0, low = 0;
     for (let t = 0; t < 45000 && (t < 100 || hero.task.label === 'feed'); t += 50) {
       c.run(50);
+      if (hero.clip === 'Eating' || hero.clip === 'Drinking') {
+        // where the bits are thrown from: the mouth over the bowl and above its top
+        eating += 1;
+        const m = E.bowl.group.worldToLocal(E.bones.mouth.getWorldPosition(new THREE.Vector3()));
+        const r = Math.hypot(m.x, m.z);
+        if (r > BOWL_R * u + 12 || m.y < solidTop(r, u) + 1) low += 1;
+      }
       for (const b of E.bits.list) {
         seen.add(b);
         const p = b.mesh.position;
+        if (b.kind === 'crumb' && b.rest) rested.set(b, rOf(p));
         assert.ok(p.y >= solidTop(rOf(p), u) - 1e-6 && p.y >= 0, `${word}: a ${b.kind} at ${p.toArray().map((v) => v.toFixed(1))}`);
         assert.ok(b.mesh.parent === E.bowl.group);
       }
@@ -222,7 +233,15 @@ test('whole meals on her page: no crumb or drip inside the bowl\'s wall or the f
     }
     assert.equal(E.bowl.shown, false, `${word}: the meal ended`);
     assert.equal(E.bits.list.length, 0, `${word}: bits left`);
+    assert.ok(eating > 100 && low === 0, `${word}: the mouth off the bowl or under its top in ${low} of ${eating} frames at the bowl`);
     if (word === 'water') assert.ok(seen.size > 0, 'she drips');
+    // her eating pose must bring the mouth over the food, above the bowl's
+    // top, or no crumb is ever thrown
+    if (word === 'feed') {
+      const rs = [...rested.values()];
+      assert.ok(rs.length > 0, `feed: no crumb came to rest (${seen.size} thrown)`);
+      for (const r of rs) assert.ok(r <= 0.88 * BOWL_IN * u + 1e-6 || r >= BOWL_R * u + 3 - 1e-6, `feed: a crumb at rest ${r.toFixed(1)} pt from the centre, on the bowl's wall`);
+    }
     c.run(2000);
   }
   // a meal cut short: the bowl fades over 0.8 s and its bits with it

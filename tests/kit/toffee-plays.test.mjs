@@ -255,6 +255,30 @@ test('her seat: up by her own move, then the awake belly lie and never the head-
   assert.ok(since(c, n).some((l) => l.startsWith('clip Trans_LieBelly_Sit')));
 });
 
+test('her seat under TimeOut: a window put in front of it keeps her up there; her own window shrinking from under her lets her fall', async () => {
+  const c = await toffee();
+  const wins = [win(5, 600, 1300, 400)];
+  const cases = [
+    // [what changes, the new list (front first), her line, her surface after]
+    ['covered', [win(9, 800, 1100, 600, 300), ...wins], 'chill: her seat on window 5 is covered by another window; she stays up', 'win'],
+    ['shrunk to her left', [win(5, 600, 800, 400)], 'fall: nothing left under its paws', 'floor'],
+    ['shrunk to end under her paws', [win(5, 600, 1010, 400)], 'fall: nothing left under its paws', 'floor'],
+  ];
+  for (const [what, after, line, kind] of cases) {
+    onWindow(c, wins, 5, 1000);
+    c.win.chillPlan({ on: true, mode: 'win', win: 5, x: 1000 });
+    c.run(500);
+    const n = c.logs().length;
+    c.win.catWindows(after);
+    c.run(3000);
+    const lines = since(c, n);
+    assert.ok(lines.includes(line), `${what}: ${lines.join('\n')}`);
+    assert.equal(c.hero.support.kind, kind, what);
+    c.win.chillPlan(null);
+    c.run(500);
+  }
+});
+
 test('her seat\'s tries: 40 pt off is there, 41 pt is a try; stuck after three failed moves, at once when no move reaches it or the branch seat is another window', async () => {
   const c = await toffee();
   const { E, hero } = c;

@@ -33,6 +33,28 @@ test('target: a held companion first, else the last one in order under the point
   assert.equal(S.target(order, pets, undefined), 'hero-corvan');
 });
 
+test('stackOf: roster order, the guests above the bird with the plank out, the held one above all', () => {
+  const order = ['hero-jolter', 'bluebird', 'cat-toffee', 'hero-corvan'];
+  const pets = (held) => Object.fromEntries(order.map((id) => [id, { kind: S.ROSTER[id], grab: id === held }]));
+  const top = (z) => Object.keys(z).reduce((a, b) => (z[b] > z[a] ? b : a));
+  const cases = [
+    // held, plank, the one drawn on top, the bird below the cat
+    [null, false, 'hero-corvan', true],
+    [null, true, 'hero-corvan', true],
+    ['bluebird', false, 'bluebird', false],
+    ['bluebird', true, 'bluebird', false],
+    ['hero-jolter', true, 'hero-jolter', true],
+  ];
+  for (const [held, plank, want, under] of cases) {
+    const z = plain(S.stackOf(order, pets(held), plank));
+    const name = `${held} held, plank ${plank}`;
+    assert.equal(top(z), want, name);
+    assert.equal(z.bluebird < z['cat-toffee'], under, name);
+    assert.equal(new Set(Object.values(z)).size, order.length, `${name}: no two frames on one level`);
+  }
+  assert.deepEqual(plain(S.stackOf(order, pets(null), false)), { 'hero-jolter': 1, bluebird: 2, 'cat-toffee': 3, 'hero-corvan': 4 });
+});
+
 test('the box, dance and door checks', () => {
   const box = [[[0, 1, 0, 1], true], [[1, 1, 2, 2], true], [[10, 5, 0, 20], false], [[0, 1, 0], false], [[0, 1, 0, NaN], false], ['0,1,0,1', false]];
   for (const [v, ok] of box) assert.equal(S.box4(v), ok, JSON.stringify(v));
@@ -172,6 +194,7 @@ test('the page in frames: frames in roster order, stacked, added and removed by 
   assert.equal(st.logs().at(-1), 'stage: hero-jolter frame loaded');
   st.ctx.stageCast(['cat-toffee']);
   assert.equal(jolter.removed, true);
+  assert.equal(st.logs().at(-1), 'stage: hero-jolter frame removed');
   assert.deepEqual(st.stageEl.children.map((f) => f.title), ['cat-toffee']);
 });
 
@@ -256,7 +279,7 @@ test('the page in views: one view per companion, opened by the stage, stacked in
   // The pointer goes to the view of the companion under it, or the one held.
   st.post('hero-jolter', 'rect', [100, 300, 0, 300]);
   st.post('cat-toffee', 'rect', [250, 400, 0, 100]);
-  const input = () => st.views().map((v) => v.input);
+  const input = () => ['hero-jolter', 'cat-toffee'].map((id) => st.view(id).input);
   st.ctx.stagePointer(260, 50, 0);
   assert.deepEqual(input(), [false, true], 'the cat is drawn over him');
   st.ctx.stagePointer(150, 50, 0);
@@ -381,6 +404,22 @@ test('the page in views: the bird fades in her old view under the others, a page
   assert.equal(k.reloads, 1);
   assert.deepEqual([st.view('hero-corvan').w, st.view('hero-corvan').h], [1, 1]);
   assert.ok(st.logs().includes('stage: hero-corvan not started after 20 s, its page is loaded again'));
+});
+
+test('the page: a held companion is drawn above the others until it is let go', () => {
+  const st = fakeStage();
+  st.ctx.stageCast(['bluebird', 'cat-toffee']);
+  // The views are listed bottom to top.
+  const z = (id) => st.views().findIndex((v) => v.name.startsWith(id));
+  const above = () => z('bluebird') > z('cat-toffee');
+  assert.equal(above(), false);
+  st.post('bluebird', 'grab', true);
+  assert.equal(above(), true, 'held');
+  st.post('bluebird', 'grab', false);
+  assert.equal(above(), false, 'put down');
+  st.post('bluebird', 'grab', true);
+  st.ctx.stageLetGo();
+  assert.equal(above(), false, 'the host let go');
 });
 
 test('the page: readings reach only ready pages, and a page saying ready is brought up to date', () => {

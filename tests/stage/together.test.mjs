@@ -112,9 +112,9 @@ const NOON = new Date(2026, 0, 5, 14, 0, 0).getTime();
 const SCREEN = { w: 1920, h: 1080, floor: 48, menu: 0, left: 0, right: 1920, seamL: 0, seamR: 0 };
 const WORD = { [J]: 'jolterCommand', [K]: 'corvanCommand', [P]: 'catCommand', [T]: 'catCommand' };
 
-function stage({ cast = [J, P, K], together = 'sometimes' } = {}) {
+function stage({ cast = [J, P, K], together = 'sometimes', seed = 1 } = {}) {
   const store = memoryStore({ 'bramble.settings.3d': JSON.stringify({ together }) });
-  const st = fakeStage({ now: NOON, scripts: STAGE_SCRIPTS, store });
+  const st = fakeStage({ now: NOON, scripts: STAGE_SCRIPTS, store, seed });
   const { ctx } = st;
   ctx.BrambleTogether.live.reset();
   ctx.stageCast(cast);
@@ -174,6 +174,24 @@ test('Playtime: call-in with its skips, chase, steal, chase, a set piece, then o
   assert.equal(words(K).at(-1), 'bow 5');
   // The Chill section saw Playtime: TimeOut was paused throughout.
   assert.equal(ctx.BrambleTogether.live.running(), false);
+});
+
+test('the final pose owed while the last chase closes comes before any meeting play, with all four close together', () => {
+  for (const seed of [1, 2, 3, 4, 5, 6]) {
+    const { st, ctx, play, run } = stage({ cast: [J, P, T, K], seed });
+    for (const [id, x] of [[J, 100], [P, 180], [T, 260], [K, 340]]) st.post(id, 'rect', [x, x + 60, 48, 168]);
+    ctx.BrambleTogether.live.toggle(st.clock.t);
+    play(110000);
+    // Nobody answers from here: the chase running at the end closes by its own timeouts.
+    let n = 0;
+    while (!st.logs().some((l) => l.startsWith('stage: playtime final pose')) && n++ < 1200) run(250);
+    const lines = st.logs();
+    const ended = lines.findIndex((l) => l.startsWith('stage: playtime sequence ended'));
+    const pose = lines.findIndex((l) => l.startsWith('stage: playtime final pose'));
+    assert.ok(ended >= 0 && pose > ended, `seed ${seed}: ${lines.slice(-12).join('\n')}`);
+    const between = lines.slice(ended, pose).filter((l) => /^stage: (meeting play|timed burst|waiting burst) started/.test(l));
+    assert.deepEqual(between, [], `seed ${seed}: ${lines.slice(ended, pose + 1).join('\n')}`);
+  }
 });
 
 test('the set piece given last in one Playtime is never the first of the next', () => {

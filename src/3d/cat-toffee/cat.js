@@ -266,7 +266,10 @@ export function catBody(E) {
     cat.ride.y -= r.dy;
     cat.support = { ...cat.support, x0: r.w.x0, top: r.w.top };
     if (!E.curSeg()) {
-      if (E.chillOn && E.chillOn()) {
+      // Under Chill a seat that a window in front covers is kept; a top that
+      // no longer reaches under her (it shrank, or she is past its end) is none.
+      const under = cat.pos.x >= r.w.x0 + 0.2 * CAT_PX && cat.pos.x <= r.w.x1 - 0.2 * CAT_PX;
+      if (under && E.chillOn && E.chillOn()) {
         if (!coveredSaid) log(`chill: her seat on window ${cat.support.id} is covered by another window; she stays up`);
         coveredSaid = true;
       } else E.fall('nothing left under its paws');

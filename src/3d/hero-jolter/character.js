@@ -181,7 +181,10 @@ function travel(E) {
     if (m && E.jolter.prop) return 'move with props';
     return null;
   };
-  return { up: (t, why) => E.goUp(t, why), down: (why, x) => E.comeDown(why, x), flyTo: (t, why) => E.jump(t, why) };
+  return {
+    up: (t, why) => E.goUp(t, why), down: (why, x) => E.comeDown(why, x), flyTo: (t, why) => E.jump(t, why),
+    wall: (id) => E.pickClimb(id), wallRun: (w) => E.climb(w),
+  };
 }
 
 const onFloorOnly = (E, c, word) => (function* () { E.log(`${word}: already on the floor`); yield* E.once('wave'); })();

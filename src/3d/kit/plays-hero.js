@@ -66,11 +66,18 @@ export function heroWays(hero, reach, E) {
     const lo = Math.round(s.a + 0.45 * PX);
     const hi = Math.round(s.b - 0.45 * PX);
     if (lo > hi) continue;
-    const up = onWin(hero) || (s.top - floor <= 7 * PX && s.b - s.a >= 1.1 * PX);
+    const up = onWin(hero) || (s.top - floor <= 7 * PX && s.b - s.a >= 1.1 * PX) || wallWay(E, s);
     if (up) out.push([s.id, lo, hi]);
     if (out.length >= MAX_WAYS) break;
   }
   return out;
+}
+
+// A top his wall run lands on from the floor: the side it runs up is a
+// corner of this stretch.
+function wallWay(E, s) {
+  const w = E && E.travel && E.travel.wall ? E.travel.wall(s.id) : null;
+  return !!w && ((s.leftCorner && w.wallX === s.w.x0) || (s.rightCorner && w.wallX === s.w.x1));
 }
 
 // Another top as a step's end: not cooling after a refused step (the plank
@@ -115,6 +122,9 @@ export function heroChill(o) {
     return S.noWay >= 2 || hero.clock - S.target.t >= STUCK_S;
   }
 
+  // A line said once until TimeOut goes off (which clears the set).
+  const sayOnce = (log, k, line) => { if (!S.said.has(k)) { S.said.add(k); log(line); } };
+
   // Sat down on the top he stands on, held without a timer while the plan
   // stands and no greeting is due.
   function* sitHeld(E, held) {
@@ -131,10 +141,7 @@ export function heroChill(o) {
     const same = () => S.plan === p;
     while (same() && !hero.greetDue) {
       if (onWin(hero) && E.curSeg && E.curSeg()) { yield* sitHeld(E, same); continue; }
-      if (hero.support && hero.support.kind === 'floor' && hero.clock - S.seatT >= NO_SEAT_S && !S.said.has('no seat')) {
-        S.said.add('no seat');
-        log('chill: no seat for him on any window or the branch; he waits on the floor');
-      }
+      if (hero.support && hero.support.kind === 'floor' && hero.clock - S.seatT >= NO_SEAT_S) sayOnce(log, 'no seat', 'chill: no seat for him on any window or the branch; he waits on the floor');
       E.play('idle');
       yield* E.wait(0.5);
     }
@@ -147,8 +154,7 @@ export function heroChill(o) {
     while (same()) {
       const s = seg();
       if (!s) {
-        const k = `covered ${p.win}`;
-        if (!S.said.has(k)) { S.said.add(k); log(`chill: his seat on window ${p.win} is covered by another window; he waits`); }
+        sayOnce(log, `covered ${p.win}`, `chill: his seat on window ${p.win} is covered by another window; he waits`);
         E.play('idle');
         yield* E.wait(0.5);
         continue;
@@ -175,22 +181,38 @@ export function heroChill(o) {
         if (!same()) return;
         S.tries.n += 1;
         S.tries.next = hero.clock + (S.tries.n >= 2 ? STEP_RETRY_S : STEP_GAP_S);
-        const k = `step ${key}`;
-        if (S.tries.n >= 2 && !S.said.has(k)) { S.said.add(k); log(`chill: no seat he can reach on window ${p.win} (his step has no room there); he waits on the floor`); }
+        if (S.tries.n >= 2) sayOnce(log, `step ${key}`, `chill: no seat he can reach on window ${p.win} (his step has no room there); he waits on the floor`);
         continue;
       }
       const from = hero.support ? hero.support.kind : 'none';
       if (from === 'floor') {
         const up = E.pickUp(p.win, x);
-        if (!up) {
-          const k = `reach ${p.win}`;
-          if (!S.said.has(k)) { S.said.add(k); log(`chill: no jump or wall run of his reaches window ${p.win} from here; he waits on the floor`); }
+        const wall = up || !E.travel.wall ? null : E.travel.wall(p.win);
+        const noReach = () => sayOnce(log, `reach ${p.win}`, `chill: no jump or wall run of his reaches window ${p.win} from here; he waits on the floor`);
+        if (!up && !wall) {
+          noReach();
           E.play('idle');
           yield* E.wait(0.5);
           continue;
         }
+        // A way up that comes to nothing is tried again after 4 s, and after
+        // two such tries only every 30 s: the loop never spins on it.
+        const key = `up ${p.win}:${p.x}`;
+        if (!S.tries || S.tries.key !== key) S.tries = { key, n: 0, next: 0 };
+        if (hero.clock < S.tries.next) { E.play('idle'); yield* E.wait(E.rnd ? E.rnd(1, 2) : 1); continue; }
+        if (wall) {
+          // Too high to jump: up the side, then a hop along the top to the seat.
+          log(`wall run onto window ${p.win} to chill`);
+          if (!(yield* E.travel.wallRun(wall))) yield* E.wait(0.5);
+          continue;
+        }
         log(`up onto window ${p.win} to chill`);
         yield* E.travel.up({ ...up, x }, 'to chill');
+        if (onWin(hero) && String(hero.support.id) === String(p.win)) { S.tries.n = 0; continue; }
+        if (!same()) return;
+        S.tries.n += 1;
+        S.tries.next = hero.clock + (S.tries.n >= 2 ? STEP_RETRY_S : STEP_GAP_S);
+        if (S.tries.n >= 2) noReach();
       } else if (from === 'win') {
         const hop = String(hero.support.id) === String(p.win);
         if (hop) log('a hop to the seat to chill');
@@ -600,6 +622,7 @@ export function heroChase(o) {
     const { hero, log } = E;
     let ups = 0;
     let waits = 0;
+    let across = true;
     while (waits <= 20) {
       const r = peerRect(E);
       const her = r && surfaceOf(E, r);
@@ -619,10 +642,14 @@ export function heroChase(o) {
         if (ups++ >= 3) { C.why = 'did not get up'; return false; }
         log('the chase: up');
         yield* E.travel.up(up, 'the chase: up');
-      } else if (mine === 'win' && her.kind === 'win' && E.travel.flyTo) {
+      } else if (mine === 'win' && her.kind === 'win' && E.travel.flyTo && across) {
         log('the chase: across');
         const s = her.seg;
+        const from = String(hero.support.id);
         yield* E.travel.flyTo({ kind: 'win', id: s.id, x: clamp(cx, s.a + 0.45 * PX, s.b - 0.45 * PX), y: s.top }, 'the chase: across');
+        // A jump refused at once (no room beside her there) is no way across:
+        // he goes down instead of asking again at every frame.
+        if (onWin(hero) && String(hero.support.id) === from) across = false;
       } else if (mine === 'win') {
         log('the chase: down to reach her');
         yield* E.travel.down('the chase: down', clamp(hero.pos.x, ...E.fb()));

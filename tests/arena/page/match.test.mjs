@@ -41,7 +41,21 @@ after(async () => {
 // A page on a stepped clock, with no arena server, whose simulation logs each own input and
 // keeps the own state.
 async function open(size = { width: 1280, height: 720 }) {
-  const page = await h.open("arena/arena.html", { bridge: false, size, timeout: PATIENCE, init: (p) => p.clock.install({ time: 0 }) });
+  // Math.random seeded: a solo run's course comes from it, and some courses
+  // leave no fixed window in front for the drag checks.
+  const init = async (p) => {
+    await p.addInitScript(() => {
+      let a = 0x2545f491;
+      Math.random = () => {
+        a = (a + 0x6d2b79f5) | 0;
+        let t = Math.imul(a ^ (a >>> 15), 1 | a);
+        t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+      };
+    });
+    await p.clock.install({ time: 0 });
+  };
+  const page = await h.open("arena/arena.html", { bridge: false, size, timeout: PATIENCE, init });
   await page.waitForFunction(() => !!window.ArenaUI, null, { polling: 50 });
   // From here the page's time moves only when the test moves it.
   await page.clock.pauseAt(60000);

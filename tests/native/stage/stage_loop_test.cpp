@@ -545,21 +545,23 @@ TEST_F(StageLoopTest, KeyPressesAreInferredFromInputWithoutPointerOrButtons) {
 
   struct Case {
     const char* name;
-    bool move, press, new_input;
+    bool move, press, right, new_input;
     bool key;
   };
   const Case cases[] = {
-      {"the pointer moved with the input", true, false, true, false},
-      {"a button changed", false, true, true, false},
-      {"the same last input twice", false, false, false, false},
-      {"input, pointer still, no button change", false, false, true, true},
+      {"the pointer moved with the input", true, false, false, true, false},
+      {"a button changed", false, true, false, true, false},
+      // the pet menu's press: the primary stays up
+      {"the right button changed", false, false, true, true, false},
+      {"the same last input twice", false, false, false, false, false},
+      {"input, pointer still, no button change", false, false, false, true, true},
   };
   double x = 500;
   for (const Case& c : cases) {
     step();  // a quiet sample first
     const auto before = loop_.input_tracker();
     if (c.move) x += 10;
-    pointer_at(x, 500, c.press);
+    pointer_at(x, 500, c.press, c.right);
     if (c.new_input) *desk_.last_input_tick = desk_.now_tick + 30;
     step();
     EXPECT_EQ(loop_.input_tracker().key_seen && loop_.input_tracker().key_tick != before.key_tick, c.key) << c.name;

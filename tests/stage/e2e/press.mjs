@@ -29,8 +29,16 @@ function look() {
 }
 
 const clamp = (v, hi) => Math.round(Math.min(hi - 1, Math.max(0, v)));
-// xdotool takes no place off the screen.
-const move = (x, y) => execFileSync('xdotool', ['mousemove', String(clamp(x, W)), String(clamp(y, H))]);
+// xdotool takes no place off the screen. A warp to where the pointer already
+// is resets the idle clock without a move, which the stage reads as a key
+// (and a user typing holds plays back), so it is left out.
+let at = '';
+const move = (x, y) => {
+  const to = [String(clamp(x, W)), String(clamp(y, H))];
+  if (to.join(' ') === at) return;
+  at = to.join(' ');
+  execFileSync('xdotool', ['mousemove', ...to]);
+};
 const seen = [];
 while (Date.now() < limit) {
   const s = look();

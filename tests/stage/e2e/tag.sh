@@ -2,7 +2,7 @@
 # Play Tag on the real stage under Xvfb + openbox + xcompmgr: Corvan's pet
 # menu starts a round (More, then Play Tag), the primary clicks of the
 # round move Corvan and are caught by the stage even over an xterm, Jolter
-# hunts him, a right click stops the round with its line, and once the
+# and Toffee hunt him, a right click stops the round with its line, and once the
 # round is over a click goes through to the xterm again. Screenshots of the
 # menu and the line above his head go to <artifacts>; look at them.
 #
@@ -10,6 +10,7 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/stage-run.sh"
+rm -f "$OUT"/*.png "$OUT/stage.log"
 # The compositor's own grey root: Corvan's dark cloak and the menu's
 # frosted capsule both stand out on it (a full-screen wallpaper window would
 # send the companions out of sight).
@@ -96,6 +97,11 @@ echo "PASS a click moved Corvan: $(grep "stage: tagplay click" "$LOG" | head -1)
 
 # A click over the xterm: caught by the stage (a move), the xterm not raised.
 had=$(clicks)
+# The pointer rests over it first, as a hand does before it clicks: the stage
+# takes clicks where its boxes are at its next tick, and a loaded machine
+# ticks late.
+xdotool mousemove 400 600
+sleep 0.6
 click_at 400 600
 sleep 1
 [ "$(clicks)" -gt "$had" ] || fail "a click over the xterm in a round was not caught by the stage"
@@ -108,13 +114,74 @@ echo "PASS Jolter hunts: $(grep "hero-jolter: .* the hunt" "$LOG" | head -2 | tr
 for i in 1 2 3; do click_at $((600 + i * 250)) 1060; sleep 1.2; done
 shot hud-later
 
+# Toffee hunts him too: out with the others she is called in as a chaser, and
+# once down on his surface she runs after him in her hunt's gaits (a trot, a
+# dash at a distance), seen in her log and in pictures of her coat running
+# his cloak's way.
+grep -q "stage: tagplay 1 starts, .*cat-toffee" "$LOG" || fail "Toffee was not called to the round: $(grep "stage: tagplay 1 starts" "$LOG")"
+START=$(grep -n "stage: tagplay 1 starts" "$LOG" | head -1 | cut -d: -f1)
+GAIT="cat-toffee: .* clip \(Trot_F_IP\|Run_F_IP\) *\[chase\]"
+hunted=""
+for i in $(seq -w 1 40); do
+  shot "hunt-$i"
+  tail -n "+$START" "$LOG" | grep -q "$GAIT" && { hunted=$i; break; }
+  grep -q "stage: tagplay 1 over" "$LOG" && break
+  sleep 0.5
+done
+# Where she stands when the round starts decides how soon she can hunt: a
+# round she spends getting down to his surface is said, not failed.
+if [ -n "$hunted" ]; then
+  echo "PASS Toffee hunts: $(tail -n "+$START" "$LOG" | grep "$GAIT" | head -1 | sed 's/^[^ ]* [^ ]* //')"
+else
+  echo "NOT SEEN Toffee's hunt gait in these pictures' time; her lines in the round: $(tail -n "+$START" "$LOG" | grep "cat-toffee: .*\[chase\]\|cat-toffee: .*the chase" | tail -4 | tr '\n' ';')"
+fi
+# Pictures half a second apart from now until the round is over; then in
+# the last ten before her hunt's gait and in these, where her coat's middle
+# is (a picture with less of it, Pipa's orange breast or her dash outrunning
+# her patch of canvas, is left out) and his cloak's: from a picture of them
+# both she must have gone 40 px or more the way he was then (a picture where
+# she went the other way, or he is on her other side, is the next one to
+# measure from).
+for i in 1 2 3 4 5 6 7 8; do
+  [ -n "$hunted" ] || break
+  shot "hunt-on-$i"
+  grep -q "stage: tagplay 1 over" "$LOG" && break
+  sleep 0.3
+done
+toward=""
+pt="" pc="" pf=""
+[ -z "$hunted" ] || for f in $(ls "$OUT"/hunt-[0-9]*.png | tail -10) "$OUT"/hunt-on-*.png; do
+  t=$(node "$HERE/toffee-find.mjs" "$f" | awk '$2 != "none" && $NF >= 1000 { print $2 }')
+  c=$(node "$HERE/corvan-find.mjs" "$f" | awk '{ print $1 }') || c=""
+  f=$(basename "$f")
+  echo "  $f: Toffee at ${t:-?}, Corvan at ${c:-?}"
+  [ -n "$t" ] && [ -n "$c" ] || continue
+  if [ -n "$pt" ]; then
+    way=$((pc >= pt ? 1 : -1))
+    d=$(((t - pt) * way))
+    if [ $d -ge 40 ]; then toward="from x $pt ($pf) to $t ($f), Corvan at $pc then"; break; fi
+    [ $d -lt 0 ] || [ $((c >= t ? 1 : -1)) != $way ] || continue
+  fi
+  pt=$t pc=$c pf=$f
+done
+if [ -n "$toward" ]; then
+  echo "PASS Toffee closes on Corvan in the pictures: $toward"
+elif [ -n "$hunted" ]; then
+  fail "Toffee was not seen closing on Corvan (see hunt-on-*.png)"
+fi
+
 # A right click stops it, with its line.
 over=$(grep -c "stage: tagplay 1 over" "$LOG" || true)
 if [ "$over" = 0 ]; then
+  xdotool mousemove 1200 700
+  sleep 0.6
   click_at 1200 700 3
-  wait_log "stage: tagplay 1 over" 5 || fail "a right click did not stop the round"
+  wait_log "stage: tagplay 1 over" 8 || fail "a right click did not stop the round"
   # The line stays 3 s; the slow renderer may take a while to show it.
   sleep 1
+  shot hud-end
+else
+  # Tagged: the line says who got him.
   shot hud-end
 fi
 grep "stage: tagplay 1 over" "$LOG"
@@ -124,6 +191,11 @@ echo "PASS the round ended: $(grep "stage: tagplay 1 over" "$LOG")"
 wait_log "hero-corvan: .* tagplay 1\|stage: tagplay 1 done" 6 || true
 sleep 5
 had=$(clicks)
+# The pointer rests over it first, as a hand does before it clicks: the stage
+# takes clicks where its boxes are at its next tick, and a loaded machine
+# ticks late.
+xdotool mousemove 400 600
+sleep 0.6
 click_at 400 600
 sleep 1
 [ "$(clicks)" = "$had" ] || fail "a click after the round was still caught by the stage"

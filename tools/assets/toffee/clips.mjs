@@ -172,10 +172,20 @@ function care() {
   c.push(loop('Caress_idle', 2.4, addPose(I0, { b: { tail_01: [20, 0, 0], tail_02: [18, 0, 0] } }), (w) => rub(w)));
   c.push(loop('Caress_sit', 2.4, SIT, (w) => rub(w)));
   c.push(loop('Caress_lie', 2.4, SIDE, (w) => rub(w, 'lie')));
-  // meals: the muzzle goes down into a bowl that stands ahead of her front paws
-  const down = pose({ drop: 0.08, dz: 0.1, pitch: 24, b: B(tailRest, { spine_04: [10, 0, 0], neck: [-10, 0, 0], head: [80, 0, 0] }, ears(4)), paws: { fL: [0.01, 0, -0.01], fR: [0.01, 0, -0.01] } });
-  c.push(once('EatDrink_start', 0.8, [[0, I0], [0.8, down]]));
-  c.push(once('EatDrink_end', 0.8, [[0, down], [0.8, I0]]));
+  // meals: the bowl's centre stands about a head and a half ahead of her front paws, so she
+  // leans her body over her front paws, lowers her shoulders and reaches her neck out and
+  // down; her hind paws step up after her, one then the other, so her hind legs stay under
+  // her. The page lifts the neck over a tall rim by up to 0.6 rad (the head back down by
+  // half of it): with that lift her chin is at the food in the bowl's middle.
+  const HIND = 0.08;
+  const eat = (hL, hR) => pose({ drop: 0.02, dz: 0.14, pitch: 12, b: B(tailRest, { spine_04: [20, 0, 0], neck: [50, 0, 0], head: [0, 0, 0] }, ears(4)),
+    paws: { fL: [0.01, 0, -0.01], fR: [0.01, 0, -0.01], bL: hL, bR: hR } });
+  const down = eat([0, 0, HIND], [0, 0, HIND]);
+  // part way down (k of the lean) with the hind paws where a step puts them
+  const lean = (k, hL, hR) => { const to = eat(hL, hR), p = mixPose(I0, to, k); p.ik.leg.bL = to.ik.leg.bL; p.ik.leg.bR = to.ik.leg.bR; return p; };
+  const stepIn = [[0, I0], [0.25, lean(0.3, [0, 0.03, HIND * 0.5, 20], [0, 0, 0])], [0.45, lean(0.55, [0, 0, HIND], [0, 0.03, HIND * 0.5, 20])], [0.62, lean(0.8, [0, 0, HIND], [0, 0, HIND])], [0.8, down]];
+  c.push(once('EatDrink_start', 0.8, stepIn));
+  c.push(once('EatDrink_end', 0.8, stepIn.map(([t, p]) => [0.8 - t, p]).reverse()));
   c.push(loop('Eating', 2.0, down, (w) => ({ b: { head: [5 * sin(2 * w), 6 * sin(w), 4 * sin(w)], neck: [3 * sin(2 * w + 1), 0, 0] } })));
   c.push(loop('Drinking', 1.2, down, (w) => ({ b: { head: [4 * sin(3 * w), 0, 0], neck: [2 * sin(3 * w + 1), 0, 0] } })));
   return c;
