@@ -31,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "shell/bridge.h"
 #include "shell/desktop.h"
@@ -45,6 +46,36 @@ namespace {
 constexpr std::size_t kStoreHeadroom = 1 << 20;
 
 class GtkShell;
+
+// The container of a window's page and its child views. GTK paints a
+// container's children in the order it walks them, whatever the stacking
+// of their windows, so this one walks them by the stacking the page asked
+// for ("bramble-z", the page itself lowest) and so paints them that way.
+struct BrambleStack {
+  GtkFixed parent;
+};
+struct BrambleStackClass {
+  GtkFixedClass parent_class;
+};
+G_DEFINE_TYPE(BrambleStack, bramble_stack, GTK_TYPE_FIXED)
+
+int stack_z(GtkWidget* w) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "bramble-z")); }
+
+void bramble_stack_forall(GtkContainer* c, gboolean internals, GtkCallback cb, gpointer data) {
+  std::vector<GtkWidget*> kids;
+  GTK_CONTAINER_CLASS(bramble_stack_parent_class)
+      ->forall(c, internals, +[](GtkWidget* w, gpointer v) { static_cast<std::vector<GtkWidget*>*>(v)->push_back(g_object_ref(w)); },
+               &kids);
+  std::stable_sort(kids.begin(), kids.end(), [](GtkWidget* a, GtkWidget* b) { return stack_z(a) < stack_z(b); });
+  for (GtkWidget* w : kids) {
+    // A callback may take a later child out (a destroy walks this way too).
+    if (gtk_widget_get_parent(w) == GTK_WIDGET(c)) cb(w, data);
+    g_object_unref(w);
+  }
+}
+
+void bramble_stack_class_init(BrambleStackClass* k) { GTK_CONTAINER_CLASS(k)->forall = bramble_stack_forall; }
+void bramble_stack_init(BrambleStack*) {}
 
 struct GtkWin {
   WindowId id = kNoWindow;
@@ -644,11 +675,21 @@ class GtkShell final : public Shell {
         order.push_back(v.name);
       }
       if (order != w.stacked) {
+        // Painted in this order (the container's walk), and the pointer
+        // found in it (the windows' stacking).
+        int z = 1;
         for (const auto& name : order) {
-          if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w.children[name]))) gdk_window_raise(gw);
+          GtkWidget* view = GTK_WIDGET(w.children[name]);
+          g_object_set_data(G_OBJECT(view), "bramble-z", GINT_TO_POINTER(z++));
+          if (GdkWindow* gw = gtk_widget_get_window(view)) gdk_window_raise(gw);
         }
+        gtk_widget_queue_draw(w.fixed);
         w.stacked = order;
       }
+      // Placed now, not at the next layout: until then the page had drawn for
+      // its new place and was shown at the old one, and a view that draws
+      // seldom (the capsule's) stayed so until its next move.
+      gtk_container_check_resize(GTK_CONTAINER(w.window));
       return ok_status();
     });
   }
@@ -711,7 +752,7 @@ class GtkShell final : public Shell {
       // The page and its child views are siblings in one container, so each
       // view composites only its own patch and stacks over the page.
       g_object_set(webkit_web_view_get_settings(view), "javascript-can-open-windows-automatically", TRUE, nullptr);
-      win->fixed = gtk_fixed_new();
+      win->fixed = GTK_WIDGET(g_object_new(bramble_stack_get_type(), nullptr));
       gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
       gtk_fixed_put(GTK_FIXED(win->fixed), GTK_WIDGET(view), 0, 0);
       gtk_container_add(GTK_CONTAINER(w), win->fixed);
