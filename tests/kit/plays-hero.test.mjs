@@ -119,26 +119,34 @@ test('a seat he could not hop to is his spot only while he stands on the window:
   assert.ok(lines.includes('chill: no jump or wall run of his reaches window 11 from here; he waits on the floor'), lines.join(' | '));
 });
 
-test('a way up to his seat that comes to nothing is tried again after 4 s, then only every 30 s, said once', () => {
-  const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
-  const segs = [{ id: 11, a: 300, b: 1100, top: TOP }];
-  const hero = { support: { kind: 'floor' }, pos: { x: 200, y: 48 }, mode: 'life', clock: 0, segs };
-  let task = null;
-  const lines = [];
-  const tries = [];
-  const E = {
-    hero, log: (l) => lines.push(l), play() {}, has: () => false, run: (t) => { task = t; },
-    wait: function* wait(s) { const end = hero.clock + s; while (hero.clock < end) yield; },
-    pickUp: () => ({ kind: 'win', id: 11, y: TOP }),
-    // the jump is taken, yet he lands where he stood
-    travel: { up: function* up() { tries.push(hero.clock); yield; return false; } },
-  };
-  plays.chill.plan({ on: true, mode: 'win', win: 11, x: 900, need: 0 }, E);
-  for (let t = 0; t < 70; t += 0.1) { hero.clock = t; task.next(); }
-  const gaps = tries.slice(1).map((t, i) => Math.round(t - tries[i]));
-  assert.ok(tries.length >= 3 && tries.length <= 5, `tries at ${tries.map((t) => t.toFixed(1)).join(', ')}`);
-  assert.ok(gaps[0] >= 4 && gaps.slice(1).every((g) => g >= 30), gaps.join(', '));
-  assert.equal(lines.filter((l) => l === 'chill: no jump or wall run of his reaches window 11 from here; he waits on the floor').length, 1, lines.join(' | '));
+test('a way up to his seat that comes to nothing, his jump or his wall run, is tried again after 4 s, then only every 30 s, said once', () => {
+  // Either way up is taken, yet he ends where he stood.
+  const cases = [
+    { name: 'the jump', pickUp: () => ({ kind: 'win', id: 11, y: TOP }), wall: () => null, line: 'up onto window 11 to chill' },
+    { name: 'the wall run', pickUp: () => null, wall: (id) => ({ id, wallX: 300, f: 1, top: TOP }), line: 'wall run onto window 11 to chill' },
+  ];
+  for (const c of cases) {
+    const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
+    const segs = [{ id: 11, a: 300, b: 1100, top: TOP }];
+    const hero = { support: { kind: 'floor' }, pos: { x: 200, y: 48 }, mode: 'life', clock: 0, segs };
+    let task = null;
+    const lines = [];
+    const tries = [];
+    const way = function* () { tries.push(hero.clock); yield; return false; };
+    const E = {
+      hero, log: (l) => lines.push(l), play() {}, has: () => false, run: (t) => { task = t; },
+      wait: function* wait(s) { const end = hero.clock + s; while (hero.clock < end) yield; },
+      pickUp: c.pickUp,
+      travel: { up: way, wall: c.wall, wallRun: way },
+    };
+    plays.chill.plan({ on: true, mode: 'win', win: 11, x: 900, need: 0 }, E);
+    for (let t = 0; t < 70; t += 0.1) { hero.clock = t; task.next(); }
+    const gaps = tries.slice(1).map((t, i) => Math.round(t - tries[i]));
+    assert.ok(tries.length >= 3 && tries.length <= 5, `${c.name}: tries at ${tries.map((t) => t.toFixed(1)).join(', ')}`);
+    assert.ok(gaps[0] >= 4 && gaps.slice(1).every((g) => g >= 30), `${c.name}: ${gaps.join(', ')}`);
+    assert.equal(lines.filter((l) => l === c.line).length, tries.length, `${c.name}: ${lines.join(' | ')}`);
+    assert.equal(lines.filter((l) => l === 'chill: no jump or wall run of his reaches window 11 from here; he waits on the floor').length, 1, `${c.name}: ${lines.join(' | ')}`);
+  }
 });
 
 test('a home seat he never reaches is given up after 20 s, once; one he stands on never is', async () => {

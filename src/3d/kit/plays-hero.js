@@ -203,11 +203,11 @@ export function heroChill(o) {
         if (wall) {
           // Too high to jump: up the side, then a hop along the top to the seat.
           log(`wall run onto window ${p.win} to chill`);
-          if (!(yield* E.travel.wallRun(wall))) yield* E.wait(0.5);
-          continue;
+          yield* E.travel.wallRun(wall);
+        } else {
+          log(`up onto window ${p.win} to chill`);
+          yield* E.travel.up({ ...up, x }, 'to chill');
         }
-        log(`up onto window ${p.win} to chill`);
-        yield* E.travel.up({ ...up, x }, 'to chill');
         if (onWin(hero) && String(hero.support.id) === String(p.win)) { S.tries.n = 0; continue; }
         if (!same()) return;
         S.tries.n += 1;
