@@ -613,3 +613,47 @@ test('chasing her to another top with no room beside her there, he goes down and
   assert.ok(across >= 1 && across <= 2, `asked to jump across ${across} times:\n${logs().slice(-40).join("\n")}`);
   assert.ok(logs().includes('the chase: down to reach her'), logs().slice(-12).join('\n'));
 });
+
+test('chasing her up from the floor, he takes his jump or his wall run at an even chance when both reach her top, else the one that does', async () => {
+  const cases = [
+    { name: 'both ways', top: 5, bottom: 0, chases: 16, ways: ['jump', 'wall run'] },
+    { name: 'too high for his jump', top: 7.5, bottom: 0, chases: 4, ways: ['wall run'] },
+    { name: 'hung above the floor, no side to run up', top: 5, bottom: 2, chases: 4, ways: ['jump'] },
+  ];
+  for (const c of cases) {
+    const W = { id: 11, x0: 700, x1: 1300, top: 48 + c.top * PX, bottom: 48 + c.bottom * PX, app: 'xterm' };
+    const p = await startPage(defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) }), { seed: 5, apart: true });
+    const { win, hero, run, logs } = p;
+    win.jolterScreen(SCREEN);
+    win.jolterIdle(0);
+    run(500);
+    win.jolterWindows([W]);
+    run(1000);
+    const bird = () => win.apartPeers([{ name: 'bluebird', rect: [980, 1020, W.top, W.top + 50], goal: null, since: 0, claimT: 0 }]);
+    const states = (id) => p.posts.filter((x) => x[0] === 'chase' && x[1][1] === id).map((x) => x[1][2]);
+    const taken = new Set();
+    for (let id = 1; id <= c.chases; id++) {
+      assert.equal(hero.support.kind, 'floor', `${c.name}, chase ${id}: he starts on the floor`);
+      const from = logs().length;
+      bird();
+      const order = (op) => win.chaseOrder({ id, role: 'chaser', peer: 'bluebird', op, at: Date.now() });
+      order('invite');
+      run(300);
+      order('go');
+      for (let i = 0; i < 200 && !states(id).includes('near'); i++) { bird(); run(100); }
+      const l = logs().slice(from);
+      assert.ok(states(id).includes('near'), `${c.name}, chase ${id}: ${l.slice(-8).join(' | ')}`);
+      assert.equal(l.filter((x) => x === 'the chase: up').length, 1, `${c.name}, chase ${id}: ${l.join(' | ')}`);
+      const wall = l.includes('climb: anticipate');
+      const jump = l.some((x) => /^jump: to window 11 .*\(the chase: up\)$/.test(x));
+      assert.notEqual(wall, jump, `${c.name}, chase ${id}: one way up: ${l.join(' | ')}`);
+      taken.add(wall ? 'wall run' : 'jump');
+      order('end');
+      run(500);
+      win.jolterCommand('down');
+      for (let i = 0; i < 100 && !(hero.support && hero.support.kind === 'floor' && hero.mode === 'life'); i++) run(100);
+      run(200);
+    }
+    assert.deepEqual([...taken].sort(), c.ways, c.name);
+  }
+});

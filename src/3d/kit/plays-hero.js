@@ -638,10 +638,13 @@ export function heroChase(o) {
         if (Math.abs(hero.pos.x - x0) < 2) { C.why = 'cannot get any closer'; return false; }
       } else if (mine === 'floor' && her.kind === 'win') {
         const up = E.pickUp(her.id, cx);
-        if (!up) { C.why = 'no way up to her'; return false; }
+        const wall = E.travel.wall ? E.travel.wall(her.id) : null;
+        if (!up && !wall) { C.why = 'no way up to her'; return false; }
         if (ups++ >= 3) { C.why = 'did not get up'; return false; }
         log('the chase: up');
-        yield* E.travel.up(up, 'the chase: up');
+        // With both ways up to her top, either at an even chance.
+        if (wall && (!up || E.random() < 0.5)) yield* E.travel.wallRun(wall);
+        else yield* E.travel.up(up, 'the chase: up');
       } else if (mine === 'win' && her.kind === 'win' && E.travel.flyTo && across) {
         log('the chase: across');
         const s = her.seg;
