@@ -657,3 +657,59 @@ test('chasing her up from the floor, he takes his jump or his wall run at an eve
     assert.deepEqual([...taken].sort(), c.ways, c.name);
   }
 });
+
+test('chasing her where a walk or a way up gains nothing: at her foot he arrives or meets her from the floor, elsewhere three tries or none', async () => {
+  const HIGH = 48 + 7.5 * PX;
+  const LONG = { id: 11, x0: 300, x1: 1500, top: TOP, bottom: 48, app: 'xterm' };
+  // A tall window in front cuts his top in two: his walk ends at the cut.
+  const FRONT = { id: 20, x0: 800, x1: 860, top: 48 + 9 * PX, bottom: 48, app: 'xterm' };
+  const HUNG = { id: 13, x0: 700, x1: 1300, top: HIGH, bottom: 48 + 2 * PX, app: 'xterm' };
+  const at = (cx, feet) => [cx - 20, cx + 20, feet, feet + 50];
+  const cases = [
+    { name: 'on a branch past the end of his top', wins: [A], start: 'jump 11', rect: at(1600, TOP + PX), want: 'near', on: 'win' },
+    { name: 'on a branch beside a top he cannot get up to', wins: [HUNG], rect: at(1500, 48 + 6 * PX), want: 'near', on: 'floor', says: 'the chase: no way up to her foot, he meets her from the floor' },
+    { name: 'on the top he cannot get up to', wins: [HUNG], rect: at(1000, HIGH), want: 'failed', why: 'no way up to her' },
+    { name: 'past the cut in his top, staying there', wins: [FRONT, LONG], start: 'jump 11', rect: at(1400, TOP), want: 'failed', why: 'cannot get any closer' },
+    { name: 'past the cut in his top, then over to his side of it', wins: [FRONT, LONG], start: 'jump 11', rect: at(1400, TOP), later: at(500, TOP), want: 'near', on: 'win' },
+  ];
+  for (const c of cases) {
+    const p = await startPage(defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) }), { seed: 5, apart: true });
+    const { win, hero, run, logs } = p;
+    win.jolterScreen(SCREEN);
+    win.jolterIdle(0);
+    run(500);
+    win.jolterWindows(c.wins);
+    run(1000);
+    if (c.start) { win.jolterCommand(c.start); run(8000); }
+    let rect = c.rect;
+    const bird = () => win.apartPeers([{ name: 'bluebird', rect, goal: null, since: 0, claimT: 0 }]);
+    const states = () => p.posts.filter((x) => x[0] === 'chase' && x[1][1] === 7).map((x) => x[1][2]);
+    const from = logs().length;
+    const x0 = hero.pos.x;
+    bird();
+    const order = (op) => win.chaseOrder({ id: 7, role: 'chaser', peer: 'bluebird', op, at: Date.now() });
+    order('invite');
+    run(300);
+    order('go');
+    let still = 0;
+    for (let i = 0; i < 300 && !states().some((s) => s === 'near' || s === 'failed'); i++) {
+      const prev = hero.pos.x;
+      bird();
+      run(100);
+      // She comes over once he has walked to the cut and stood there a moment.
+      still = hero.pos.x === prev && prev !== x0 ? still + 1 : 0;
+      if (c.later && still >= 2) rect = c.later;
+    }
+    const l = logs().slice(from);
+    assert.equal(states().at(-1), c.want, `${c.name}: ${l.slice(-10).join(' | ')}`);
+    if (c.why) assert.ok(l.includes(`chase 7: dropped (${c.why}), failed`), `${c.name}: ${l.slice(-10).join(' | ')}`);
+    if (c.on) assert.equal(hero.support.kind, c.on, c.name);
+    if (c.says) assert.ok(l.includes(c.says), `${c.name}: ${l.join(' | ')}`);
+    if (c.want === 'near') {
+      const cx = (rect[0] + rect[1]) / 2;
+      // As near her as his own stretch lets him.
+      const seg = c.on === 'win' ? hero.segs.find((s) => s.id === hero.support.id && hero.pos.x >= s.a && hero.pos.x <= s.b) : { a: 0, b: SCREEN.w };
+      assert.ok(Math.abs(hero.pos.x - Math.min(Math.max(cx, seg.a), seg.b)) <= 3 * PX, `${c.name}: he stopped at x ${hero.pos.x.toFixed(0)}, she is at ${cx}`);
+    }
+  }
+});
