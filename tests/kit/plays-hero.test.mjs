@@ -119,26 +119,34 @@ test('a seat he could not hop to is his spot only while he stands on the window:
   assert.ok(lines.includes('chill: no jump or wall run of his reaches window 11 from here; he waits on the floor'), lines.join(' | '));
 });
 
-test('a way up to his seat that comes to nothing is tried again after 4 s, then only every 30 s, said once', () => {
-  const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
-  const segs = [{ id: 11, a: 300, b: 1100, top: TOP }];
-  const hero = { support: { kind: 'floor' }, pos: { x: 200, y: 48 }, mode: 'life', clock: 0, segs };
-  let task = null;
-  const lines = [];
-  const tries = [];
-  const E = {
-    hero, log: (l) => lines.push(l), play() {}, has: () => false, run: (t) => { task = t; },
-    wait: function* wait(s) { const end = hero.clock + s; while (hero.clock < end) yield; },
-    pickUp: () => ({ kind: 'win', id: 11, y: TOP }),
-    // the jump is taken, yet he lands where he stood
-    travel: { up: function* up() { tries.push(hero.clock); yield; return false; } },
-  };
-  plays.chill.plan({ on: true, mode: 'win', win: 11, x: 900, need: 0 }, E);
-  for (let t = 0; t < 70; t += 0.1) { hero.clock = t; task.next(); }
-  const gaps = tries.slice(1).map((t, i) => Math.round(t - tries[i]));
-  assert.ok(tries.length >= 3 && tries.length <= 5, `tries at ${tries.map((t) => t.toFixed(1)).join(', ')}`);
-  assert.ok(gaps[0] >= 4 && gaps.slice(1).every((g) => g >= 30), gaps.join(', '));
-  assert.equal(lines.filter((l) => l === 'chill: no jump or wall run of his reaches window 11 from here; he waits on the floor').length, 1, lines.join(' | '));
+test('a way up to his seat that comes to nothing, his jump or his wall run, is tried again after 4 s, then only every 30 s, said once', () => {
+  // Either way up is taken, yet he ends where he stood.
+  const cases = [
+    { name: 'the jump', pickUp: () => ({ kind: 'win', id: 11, y: TOP }), wall: () => null, line: 'up onto window 11 to chill' },
+    { name: 'the wall run', pickUp: () => null, wall: (id) => ({ id, wallX: 300, f: 1, top: TOP }), line: 'wall run onto window 11 to chill' },
+  ];
+  for (const c of cases) {
+    const plays = heroPlays({ w: 72, reach: 'leap', atStep: 5, px: 1.5, how: 'zip', holdWords: true });
+    const segs = [{ id: 11, a: 300, b: 1100, top: TOP }];
+    const hero = { support: { kind: 'floor' }, pos: { x: 200, y: 48 }, mode: 'life', clock: 0, segs };
+    let task = null;
+    const lines = [];
+    const tries = [];
+    const way = function* () { tries.push(hero.clock); yield; return false; };
+    const E = {
+      hero, log: (l) => lines.push(l), play() {}, has: () => false, run: (t) => { task = t; },
+      wait: function* wait(s) { const end = hero.clock + s; while (hero.clock < end) yield; },
+      pickUp: c.pickUp,
+      travel: { up: way, wall: c.wall, wallRun: way },
+    };
+    plays.chill.plan({ on: true, mode: 'win', win: 11, x: 900, need: 0 }, E);
+    for (let t = 0; t < 70; t += 0.1) { hero.clock = t; task.next(); }
+    const gaps = tries.slice(1).map((t, i) => Math.round(t - tries[i]));
+    assert.ok(tries.length >= 3 && tries.length <= 5, `${c.name}: tries at ${tries.map((t) => t.toFixed(1)).join(', ')}`);
+    assert.ok(gaps[0] >= 4 && gaps.slice(1).every((g) => g >= 30), `${c.name}: ${gaps.join(', ')}`);
+    assert.equal(lines.filter((l) => l === c.line).length, tries.length, `${c.name}: ${lines.join(' | ')}`);
+    assert.equal(lines.filter((l) => l === 'chill: no jump or wall run of his reaches window 11 from here; he waits on the floor').length, 1, `${c.name}: ${lines.join(' | ')}`);
+  }
 });
 
 test('a home seat he never reaches is given up after 20 s, once; one he stands on never is', async () => {
@@ -604,4 +612,104 @@ test('chasing her to another top with no room beside her there, he goes down and
   const across = logs().filter((l) => l === 'the chase: across').length;
   assert.ok(across >= 1 && across <= 2, `asked to jump across ${across} times:\n${logs().slice(-40).join("\n")}`);
   assert.ok(logs().includes('the chase: down to reach her'), logs().slice(-12).join('\n'));
+});
+
+test('chasing her up from the floor, he takes his jump or his wall run at an even chance when both reach her top, else the one that does', async () => {
+  const cases = [
+    { name: 'both ways', top: 5, bottom: 0, chases: 16, ways: ['jump', 'wall run'] },
+    { name: 'too high for his jump', top: 7.5, bottom: 0, chases: 4, ways: ['wall run'] },
+    { name: 'hung above the floor, no side to run up', top: 5, bottom: 2, chases: 4, ways: ['jump'] },
+  ];
+  for (const c of cases) {
+    const W = { id: 11, x0: 700, x1: 1300, top: 48 + c.top * PX, bottom: 48 + c.bottom * PX, app: 'xterm' };
+    const p = await startPage(defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) }), { seed: 5, apart: true });
+    const { win, hero, run, logs } = p;
+    win.jolterScreen(SCREEN);
+    win.jolterIdle(0);
+    run(500);
+    win.jolterWindows([W]);
+    run(1000);
+    const bird = () => win.apartPeers([{ name: 'bluebird', rect: [980, 1020, W.top, W.top + 50], goal: null, since: 0, claimT: 0 }]);
+    const states = (id) => p.posts.filter((x) => x[0] === 'chase' && x[1][1] === id).map((x) => x[1][2]);
+    const taken = new Set();
+    for (let id = 1; id <= c.chases; id++) {
+      assert.equal(hero.support.kind, 'floor', `${c.name}, chase ${id}: he starts on the floor`);
+      const from = logs().length;
+      bird();
+      const order = (op) => win.chaseOrder({ id, role: 'chaser', peer: 'bluebird', op, at: Date.now() });
+      order('invite');
+      run(300);
+      order('go');
+      for (let i = 0; i < 200 && !states(id).includes('near'); i++) { bird(); run(100); }
+      const l = logs().slice(from);
+      assert.ok(states(id).includes('near'), `${c.name}, chase ${id}: ${l.slice(-8).join(' | ')}`);
+      assert.equal(l.filter((x) => x === 'the chase: up').length, 1, `${c.name}, chase ${id}: ${l.join(' | ')}`);
+      const wall = l.includes('climb: anticipate');
+      const jump = l.some((x) => /^jump: to window 11 .*\(the chase: up\)$/.test(x));
+      assert.notEqual(wall, jump, `${c.name}, chase ${id}: one way up: ${l.join(' | ')}`);
+      taken.add(wall ? 'wall run' : 'jump');
+      order('end');
+      run(500);
+      win.jolterCommand('down');
+      for (let i = 0; i < 100 && !(hero.support && hero.support.kind === 'floor' && hero.mode === 'life'); i++) run(100);
+      run(200);
+    }
+    assert.deepEqual([...taken].sort(), c.ways, c.name);
+  }
+});
+
+test('chasing her where a walk or a way up gains nothing: at her foot he arrives or meets her from the floor, elsewhere three tries or none', async () => {
+  const HIGH = 48 + 7.5 * PX;
+  const LONG = { id: 11, x0: 300, x1: 1500, top: TOP, bottom: 48, app: 'xterm' };
+  // A tall window in front cuts his top in two: his walk ends at the cut.
+  const FRONT = { id: 20, x0: 800, x1: 860, top: 48 + 9 * PX, bottom: 48, app: 'xterm' };
+  const HUNG = { id: 13, x0: 700, x1: 1300, top: HIGH, bottom: 48 + 2 * PX, app: 'xterm' };
+  const at = (cx, feet) => [cx - 20, cx + 20, feet, feet + 50];
+  const cases = [
+    { name: 'on a branch past the end of his top', wins: [A], start: 'jump 11', rect: at(1600, TOP + PX), want: 'near', on: 'win' },
+    { name: 'on a branch beside a top he cannot get up to', wins: [HUNG], rect: at(1500, 48 + 6 * PX), want: 'near', on: 'floor', says: 'the chase: no way up to her foot, he meets her from the floor' },
+    { name: 'on the top he cannot get up to', wins: [HUNG], rect: at(1000, HIGH), want: 'failed', why: 'no way up to her' },
+    { name: 'past the cut in his top, staying there', wins: [FRONT, LONG], start: 'jump 11', rect: at(1400, TOP), want: 'failed', why: 'cannot get any closer' },
+    { name: 'past the cut in his top, then over to his side of it', wins: [FRONT, LONG], start: 'jump 11', rect: at(1400, TOP), later: at(500, TOP), want: 'near', on: 'win' },
+  ];
+  for (const c of cases) {
+    const p = await startPage(defineCharacter({ ...jolter, plays: heroPlays(JOLTER_PLAYS) }), { seed: 5, apart: true });
+    const { win, hero, run, logs } = p;
+    win.jolterScreen(SCREEN);
+    win.jolterIdle(0);
+    run(500);
+    win.jolterWindows(c.wins);
+    run(1000);
+    if (c.start) { win.jolterCommand(c.start); run(8000); }
+    let rect = c.rect;
+    const bird = () => win.apartPeers([{ name: 'bluebird', rect, goal: null, since: 0, claimT: 0 }]);
+    const states = () => p.posts.filter((x) => x[0] === 'chase' && x[1][1] === 7).map((x) => x[1][2]);
+    const from = logs().length;
+    const x0 = hero.pos.x;
+    bird();
+    const order = (op) => win.chaseOrder({ id: 7, role: 'chaser', peer: 'bluebird', op, at: Date.now() });
+    order('invite');
+    run(300);
+    order('go');
+    let still = 0;
+    for (let i = 0; i < 300 && !states().some((s) => s === 'near' || s === 'failed'); i++) {
+      const prev = hero.pos.x;
+      bird();
+      run(100);
+      // She comes over once he has walked to the cut and stood there a moment.
+      still = hero.pos.x === prev && prev !== x0 ? still + 1 : 0;
+      if (c.later && still >= 2) rect = c.later;
+    }
+    const l = logs().slice(from);
+    assert.equal(states().at(-1), c.want, `${c.name}: ${l.slice(-10).join(' | ')}`);
+    if (c.why) assert.ok(l.includes(`chase 7: dropped (${c.why}), failed`), `${c.name}: ${l.slice(-10).join(' | ')}`);
+    if (c.on) assert.equal(hero.support.kind, c.on, c.name);
+    if (c.says) assert.ok(l.includes(c.says), `${c.name}: ${l.join(' | ')}`);
+    if (c.want === 'near') {
+      const cx = (rect[0] + rect[1]) / 2;
+      // As near her as his own stretch lets him.
+      const seg = c.on === 'win' ? hero.segs.find((s) => s.id === hero.support.id && hero.pos.x >= s.a && hero.pos.x <= s.b) : { a: 0, b: SCREEN.w };
+      assert.ok(Math.abs(hero.pos.x - Math.min(Math.max(cx, seg.a), seg.b)) <= 3 * PX, `${c.name}: he stopped at x ${hero.pos.x.toFixed(0)}, she is at ${cx}`);
+    }
+  }
 });

@@ -26,6 +26,9 @@ const BACK_IN_HAND_S = 3;
 const WATCH_S = 16;
 const WATCH_MOVED = 60;
 const WATCH_SETTLED_S = 0.8;
+// Seen this long on no surface (her branch), she is met at her foot.
+const FOOT_AFTER_S = 1.5;
+const STILL_TRIES = 3;
 const SIDES = ['left', 'right'];
 const GLANCE_S = 1.4;
 
@@ -203,11 +206,11 @@ export function heroChill(o) {
         if (wall) {
           // Too high to jump: up the side, then a hop along the top to the seat.
           log(`wall run onto window ${p.win} to chill`);
-          if (!(yield* E.travel.wallRun(wall))) yield* E.wait(0.5);
-          continue;
+          yield* E.travel.wallRun(wall);
+        } else {
+          log(`up onto window ${p.win} to chill`);
+          yield* E.travel.up({ ...up, x }, 'to chill');
         }
-        log(`up onto window ${p.win} to chill`);
-        yield* E.travel.up({ ...up, x }, 'to chill');
         if (onWin(hero) && String(hero.support.id) === String(p.win)) { S.tries.n = 0; continue; }
         if (!same()) return;
         S.tries.n += 1;
@@ -618,14 +621,37 @@ export function heroChase(o) {
     if (seg) return { kind: 'win', id: seg.id, seg };
     return Math.abs(r[2] - hero.scr.floor) <= 0.5 * PX ? { kind: 'floor' } : null;
   }
+  // Where to meet her when she sits on no surface (her branch has no top
+  // under it): the top nearest her sideways, else the floor.
+  function footOf(E, r) {
+    const { hero } = E;
+    const cx = (r[0] + r[1]) / 2;
+    const off = (s) => Math.max(s.a - cx, cx - s.b, 0);
+    const seg = [...hero.segs].sort((x, y) => off(x) - off(y) || Math.abs(x.top - r[2]) - Math.abs(y.top - r[2]))[0];
+    return seg ? { kind: 'win', id: seg.id, seg } : { kind: 'floor' };
+  }
   function* go(E) {
     const { hero, log } = E;
     let ups = 0;
     let waits = 0;
+    let still = 0;
     let across = true;
+    let offT = null;
+    let fromFloor = false;
+    let footKey = '';
     while (waits <= 20) {
       const r = peerRect(E);
-      const her = r && surfaceOf(E, r);
+      let her = r && surfaceOf(E, r);
+      let foot = false;
+      if (her) { offT = null; fromFloor = false; footKey = ''; } else if (r) {
+        if (offT === null) offT = hero.clock;
+        if (hero.clock - offT >= FOOT_AFTER_S) {
+          foot = true;
+          her = fromFloor ? { kind: 'floor' } : footOf(E, r);
+          const k = her.kind === 'win' ? `window ${her.id}` : 'the floor';
+          if (k !== footKey) { footKey = k; log(`the chase: she is on no top, her foot is ${k}`); }
+        }
+      }
       if (!her) { waits += 1; yield* E.wait(0.5); continue; }
       const cx = (r[0] + r[1]) / 2;
       const mine = hero.support ? hero.support.kind : 'none';
@@ -635,13 +661,26 @@ export function heroChase(o) {
         const b = E.bounds();
         const x0 = hero.pos.x;
         yield* E.goTo(clamp(hero.pos.x + 0.8 * (cx - hero.pos.x), b[0], b[1]), 'walk', 'the chase: toward her', b);
-        if (Math.abs(hero.pos.x - x0) < 2) { C.why = 'cannot get any closer'; return false; }
+        if (Math.abs(hero.pos.x - x0) < 2) {
+          // Her foot is as close as he gets; elsewhere she may still move his way.
+          if (foot) return true;
+          if (++still >= STILL_TRIES) { C.why = 'cannot get any closer'; return false; }
+          yield* E.wait(0.5);
+        }
       } else if (mine === 'floor' && her.kind === 'win') {
         const up = E.pickUp(her.id, cx);
-        if (!up) { C.why = 'no way up to her'; return false; }
+        const wall = E.travel.wall ? E.travel.wall(her.id) : null;
+        if (!up && !wall) {
+          if (!foot) { C.why = 'no way up to her'; return false; }
+          fromFloor = true;
+          log('the chase: no way up to her foot, he meets her from the floor');
+          continue;
+        }
         if (ups++ >= 3) { C.why = 'did not get up'; return false; }
         log('the chase: up');
-        yield* E.travel.up(up, 'the chase: up');
+        // With both ways up to her top, either at an even chance.
+        if (wall && (!up || E.random() < 0.5)) yield* E.travel.wallRun(wall);
+        else yield* E.travel.up(up, 'the chase: up');
       } else if (mine === 'win' && her.kind === 'win' && E.travel.flyTo && across) {
         log('the chase: across');
         const s = her.seg;

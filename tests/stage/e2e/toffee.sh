@@ -3,7 +3,8 @@
 # floor, leaps onto an xterm's top by herself and jumps down when the xterm
 # closes under her; a press held still on her picks her up, a throw lets her
 # fall and right herself; her menu's Feed brings her bowl and she eats; her
-# menu's coats dress her in each of the three.
+# menu's coats dress her in each of the three. The others are put away
+# from the tray first.
 # Screenshots of each step go to <artifacts> (coat-<id>.png: each coat at the
 # stage's size); look at them.
 #
@@ -12,6 +13,7 @@
 # has a network namespace of its own (isolated.sh).
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
+STAGE_TRAY=1
 . "$HERE/stage-run.sh"
 # the shots kept are this run's
 rm -f "$OUT"/*.png
@@ -25,6 +27,12 @@ where() { # shot [x0 x1]
 
 nobody() { if grep -q "cat-toffee: .*model not loaded" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
 wait_log "cat-toffee: .* started: screen" 30 || fail "Toffee did not start$(nobody)"
+# Only Toffee out, as a user may have her: the others' plays would bring
+# them to her, into her pictures and under her menu's picks.
+wait_log "stage: hero-corvan frame added" 30 || fail "the stage added no frames"
+put_away hero-jolter Jolter
+put_away bluebird Pipa
+put_away hero-corvan Corvan
 # The first paint under a software-rendered display can take seconds when
 # the machine is busy.
 for _ in 1 2 3 4 5 6 7 8; do
