@@ -677,6 +677,7 @@
         setTimeout(() => { close(); sendViews(); }, PUT_AWAY_MS);
       } else close();
       sendViews();
+      log(`stage: ${id} frame removed`);
       return;
     }
     const f = s.frame;

@@ -304,6 +304,7 @@ test('the page in views: one view per companion, opened by the stage, stacked in
 
   st.ctx.stageCast(['cat-toffee']);
   assert.equal(st.opened[0].removed, true, 'put away: his view closed');
+  assert.equal(st.logs().at(-1), 'stage: hero-jolter frame removed');
   assert.deepEqual(st.views().map((v) => v.name), ['cat-toffee.2']);
 });
 
