@@ -81,6 +81,28 @@ test('a press: a quick click flinches on its side; held 0.3 s or moved 5 pt she 
   assert.deepEqual(posts(c, 'grab').slice(-2), [true, false]);
 });
 
+test('in a view of its own her page reads the press in the view and adds the view\'s place on the stage, also while the view moves', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  const { x } = c.b.pos;
+  // The view's top-left corner in window points, moved by the test.
+  let o = { x: 600, y: 150 };
+  c.win.__deskHost.origin = () => ({ ...o });
+  const inView = (type, px, py) => c.mouse(type, px - o.x, py + o.y);
+  inView('mousedown', x, 560);
+  c.run(350);
+  assert.equal(c.b.mode, 'held', 'the press found her');
+  for (let i = 1; i <= 20; i++) { inView('mousemove', x - 14 * i, 560 - 6 * i); c.run(33); }
+  assert.ok(Math.abs(c.b.pos.x - (x - 280)) < 2, `she follows the hand: ${c.b.pos.x}`);
+  // The view moves on under a hand that stays: so does she.
+  o = { x: 420, y: 260 };
+  inView('mousemove', x - 280, 440);
+  c.run(200);
+  assert.ok(Math.abs(c.b.pos.x - (x - 280)) < 2, `still under the hand: ${c.b.pos.x}`);
+  inView('mouseup', x - 280, 440);
+  c.run(100);
+  assert.deepEqual(posts(c, 'grab'), [true, false]);
+});
+
 test('the menu\'s asks and her words answered by what she is doing, with their texts', async () => {
   const c = await pipa({ wins: [win(7, 200, 700, 400)] });
   const say = (line, ms = 100) => { const n = c.logs().length; c.win.catCommand(line); c.run(ms); return since(c, n).slice(1); };

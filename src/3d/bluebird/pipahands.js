@@ -3,6 +3,7 @@
 // the menu's asks answered by what she is doing, and her words.
 import { clamp, fin } from '../kit/rules.js';
 import { smooth, supportName } from './birdflight.js';
+import { windowPoint } from '../kit/pointer.js';
 
 export const HOLD_T = 0.3;
 export const LIFT_T = 0.2;
@@ -148,7 +149,8 @@ export function installHands(E) {
     })(), 'hand');
   }
 
-  const ptOf = (e) => ({ x: e.clientX, y: b.scr.h - e.clientY });
+  // Her view may sit anywhere on the stage: its place makes view points window points.
+  const ptOf = (e) => windowPoint(E, e, b.scr.h);
   if (doc && doc.addEventListener) {
     doc.addEventListener('mousedown', (e) => {
       if (e.button !== 0 || e.ctrlKey) return;
