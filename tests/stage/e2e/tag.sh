@@ -132,42 +132,38 @@ done
 # round she spends getting down to his surface is said, not failed.
 if [ -n "$hunted" ]; then
   echo "PASS Toffee hunts: $(tail -n "+$START" "$LOG" | grep "$GAIT" | head -1 | sed 's/^[^ ]* [^ ]* //')"
+  # Pictures half a second apart from now until the round is over; then in
+  # the last ten before her hunt's gait and in these, where her coat's middle
+  # is (a picture with less of it, Pipa's orange breast or her dash outrunning
+  # her patch of canvas, is left out) and his cloak's: from a picture of them
+  # both she must have gone 40 px or more the way he was then (a picture where
+  # she went the other way, or he is on her other side, is the next one to
+  # measure from).
+  for i in 1 2 3 4 5 6 7 8; do
+    shot "hunt-on-$i"
+    grep -q "stage: tagplay 1 over" "$LOG" && break
+    sleep 0.3
+  done
+  toward=""
+  pt="" pc="" pf=""
+  for f in $(ls "$OUT"/hunt-[0-9]*.png | tail -10) "$OUT"/hunt-on-*.png; do
+    t=$(node "$HERE/toffee-find.mjs" "$f" | awk '$2 != "none" && $NF >= 1000 { print $2 }')
+    c=$(node "$HERE/corvan-find.mjs" "$f" | awk '{ print $1 }') || c=""
+    f=$(basename "$f")
+    echo "  $f: Toffee at ${t:-?}, Corvan at ${c:-?}"
+    [ -n "$t" ] && [ -n "$c" ] || continue
+    if [ -n "$pt" ]; then
+      way=$((pc >= pt ? 1 : -1))
+      d=$(((t - pt) * way))
+      if [ $d -ge 40 ]; then toward="from x $pt ($pf) to $t ($f), Corvan at $pc then"; break; fi
+      [ $d -lt 0 ] || [ $((c >= t ? 1 : -1)) != $way ] || continue
+    fi
+    pt=$t pc=$c pf=$f
+  done
+  [ -n "$toward" ] || fail "Toffee was not seen closing on Corvan (see hunt-on-*.png)"
+  echo "PASS Toffee closes on Corvan in the pictures: $toward"
 else
   echo "NOT SEEN Toffee's hunt gait in these pictures' time; her lines in the round: $(tail -n "+$START" "$LOG" | grep "cat-toffee: .*\[chase\]\|cat-toffee: .*the chase" | tail -4 | tr '\n' ';')"
-fi
-# Pictures half a second apart from now until the round is over; then in
-# the last ten before her hunt's gait and in these, where her coat's middle
-# is (a picture with less of it, Pipa's orange breast or her dash outrunning
-# her patch of canvas, is left out) and his cloak's: from a picture of them
-# both she must have gone 40 px or more the way he was then (a picture where
-# she went the other way, or he is on her other side, is the next one to
-# measure from).
-for i in 1 2 3 4 5 6 7 8; do
-  [ -n "$hunted" ] || break
-  shot "hunt-on-$i"
-  grep -q "stage: tagplay 1 over" "$LOG" && break
-  sleep 0.3
-done
-toward=""
-pt="" pc="" pf=""
-[ -z "$hunted" ] || for f in $(ls "$OUT"/hunt-[0-9]*.png | tail -10) "$OUT"/hunt-on-*.png; do
-  t=$(node "$HERE/toffee-find.mjs" "$f" | awk '$2 != "none" && $NF >= 1000 { print $2 }')
-  c=$(node "$HERE/corvan-find.mjs" "$f" | awk '{ print $1 }') || c=""
-  f=$(basename "$f")
-  echo "  $f: Toffee at ${t:-?}, Corvan at ${c:-?}"
-  [ -n "$t" ] && [ -n "$c" ] || continue
-  if [ -n "$pt" ]; then
-    way=$((pc >= pt ? 1 : -1))
-    d=$(((t - pt) * way))
-    if [ $d -ge 40 ]; then toward="from x $pt ($pf) to $t ($f), Corvan at $pc then"; break; fi
-    [ $d -lt 0 ] || [ $((c >= t ? 1 : -1)) != $way ] || continue
-  fi
-  pt=$t pc=$c pf=$f
-done
-if [ -n "$toward" ]; then
-  echo "PASS Toffee closes on Corvan in the pictures: $toward"
-elif [ -n "$hunted" ]; then
-  fail "Toffee was not seen closing on Corvan (see hunt-on-*.png)"
 fi
 
 # A right click stops it, with its line.

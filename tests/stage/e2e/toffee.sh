@@ -237,8 +237,7 @@ wear() { # face label, coat file, shot name for the coat view
   return 1
 }
 TUX=$(coat_shot coat-tuxedo)
-# Side on she shows about 3000 of them; walking toward the viewer (to sniff a
-# hero a meeting play brought near) about 800.
+# Side on she shows about 3000 of them; walking toward the viewer about 800.
 [ "$TUX" -gt 500 ] || fail "Toffee's tuxedo not on the screen ($TUX coat pixels)"
 wear "Black and white" coats/bold_bw_photo.webp coat-view-bw || fail "the menu's Black and white coat did not reach Toffee"
 BW=$(coat_shot coat-bw_photo)
