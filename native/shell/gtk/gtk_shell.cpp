@@ -74,7 +74,24 @@ void bramble_stack_forall(GtkContainer* c, gboolean internals, GtkCallback cb, g
   }
 }
 
-void bramble_stack_class_init(BrambleStackClass* k) { GTK_CONTAINER_CLASS(k)->forall = bramble_stack_forall; }
+// It asks for its page's size only. A GtkFixed asks for room for every child,
+// and a view reaching past the window's edge (a companion at the floor or at
+// the screen's side) grew the window, which the window manager then moved.
+GtkWidget* stack_page(GtkWidget* w) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(w), "bramble-page")); }
+void bramble_stack_width(GtkWidget* w, int* min, int* nat) {
+  *min = *nat = 0;
+  if (GtkWidget* page = stack_page(w)) gtk_widget_get_preferred_width(page, min, nat);
+}
+void bramble_stack_height(GtkWidget* w, int* min, int* nat) {
+  *min = *nat = 0;
+  if (GtkWidget* page = stack_page(w)) gtk_widget_get_preferred_height(page, min, nat);
+}
+
+void bramble_stack_class_init(BrambleStackClass* k) {
+  GTK_CONTAINER_CLASS(k)->forall = bramble_stack_forall;
+  GTK_WIDGET_CLASS(k)->get_preferred_width = bramble_stack_width;
+  GTK_WIDGET_CLASS(k)->get_preferred_height = bramble_stack_height;
+}
 void bramble_stack_init(BrambleStack*) {}
 
 struct GtkWin {
@@ -755,6 +772,7 @@ class GtkShell final : public Shell {
       win->fixed = GTK_WIDGET(g_object_new(bramble_stack_get_type(), nullptr));
       gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
       gtk_fixed_put(GTK_FIXED(win->fixed), GTK_WIDGET(view), 0, 0);
+      g_object_set_data(G_OBJECT(win->fixed), "bramble-page", view);
       gtk_container_add(GTK_CONTAINER(w), win->fixed);
       gtk_widget_show(win->fixed);
       g_signal_connect_data(view, "create", G_CALLBACK(&GtkShell::on_create), new WinRef{this, id}, free_ref,
