@@ -208,6 +208,18 @@ test('TimeOut on a window: she flies to the seat and sits; a window that is gone
   assert.ok(!has(c, n, /chill/));
 });
 
+test('TimeOut with the cat sitting at her seat: her flight is cut short, then she flies at the seat again and sits beside the cat', async () => {
+  const c = await pipa({ wins: [win(7, 200, 700, 400)] });
+  c.peers = [{ name: 'cat-toffee', rect: [600, 720, 400, 470] }];
+  const n = c.logs().length;
+  c.win.chillPlan({ on: true, mode: 'win', win: 7, x: 690, need: 0 });
+  c.run(20000);
+  const lines = since(c, n);
+  assert.ok(lines.some((l) => /the cat is at the landing spot, lands at 676 instead/.test(l)), lines.join(' | '));
+  assert.equal(lines.filter((l) => l.startsWith('bird: chill, flying to window')).length, 1, lines.join(' | '));
+  assert.deepEqual([c.b.support.kind, Math.round(c.b.pos.x), c.b.clip], ['win', 676, 'PipaM_sit']);
+});
+
 test('a chase: she hops off her branch to a window and is ready; in a steal she takes the ball; ended in the air it goes at once and done comes after landing', async () => {
   const c = await pipa({ wins: [win(7, 200, 700, 400)] });
   c.peers = [{ name: 'hero-jolter', rect: [100, 160, 40, 160] }];

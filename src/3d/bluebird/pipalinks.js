@@ -156,9 +156,19 @@ export function installLinks(E) {
       E.play('PipaM_sit', 0.15);
     }
   }
+  // The seat on window id for x, kept 24 inside the stretch holding x; null when none holds it.
+  function seatOn(id, x0) {
+    const g = b.segs.find((s) => s.id === id && x0 >= s.a && x0 <= s.b);
+    if (!g) return null;
+    const w = b.wins.find((v) => v.id === g.id) || {};
+    return { x: clamp(x0, g.a + 24, g.b - 24), y: g.top, support: { kind: 'win', id: g.id, x0: w.x0, top: g.top } };
+  }
   function* toSeat(T) {
     if (onGround()) yield* E.takeoff(Math.sign(T.x - b.pos.x) || b.face);
-    const ok = yield* E.flyToLand(T);
+    // A flight cut short (the cat near the seat) aims at the seat again: the
+    // later tries are not cut, so she sits beside the cat. Home instead, she
+    // came back for the same seat every few seconds and never sat.
+    const ok = yield* E.flyToLand(T, () => seatOn(T.support.id, T.x));
     if (!ok || b.support.kind !== 'win') return;
     yield* sit();
   }
@@ -197,13 +207,11 @@ export function installLinks(E) {
       if (fromLife) { S.seatT = b.clock; E.run(sit(), 'chill'); }
       return;
     }
-    const g = b.segs.find((s) => s.id === p.win && p.x >= s.a && p.x <= s.b);
-    if (!g) return;
-    const x = clamp(p.x, g.a + 24, g.b - 24);
+    const T = seatOn(p.win, p.x);
+    if (!T) return;
     S.seatT = b.clock;
-    log(`bird: chill, flying to window ${g.id} at ${f0(x)}`);
-    const w = b.wins.find((v) => v.id === g.id) || {};
-    E.run(toSeat({ x, y: g.top, support: { kind: 'win', id: g.id, x0: w.x0, top: g.top } }), 'chill');
+    log(`bird: chill, flying to window ${T.support.id} at ${f0(T.x)}`);
+    E.run(toSeat(T), 'chill');
   }
 
   function full() {
