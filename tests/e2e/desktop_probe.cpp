@@ -84,10 +84,13 @@ int main(int argc, char** argv) {
     std::printf("%llu %u\n", static_cast<unsigned long long>(a->id), a->pid);
   } else if (what == "steady" && argc > 2) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
+    // The loop's own work between the two readings, every other sample.
+    const int gap_ms = argc > 3 ? std::atoi(argv[3]) : 0;
     std::optional<std::uint32_t> last;
     int changes = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
       (void)desk.pointer();  // as the loop does: pointer and idle together
+      if (k % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
       if (auto r = desk.last_input()) {
         if (last && r->last != *last) ++changes;
         last = r->last;

@@ -59,6 +59,10 @@ echo "desktop queries: the active window and its process"
 
 quiet=$("$probe" steady 3)
 [ "$quiet" = "changes 0" ] || die "last input moved without input: $quiet"
+# Nor when the loop's work between its pointer and its input readings takes
+# a while now and then (a busy main thread).
+quiet=$("$probe" steady 3 150)
+[ "$quiet" = "changes 0" ] || die "last input moved without input, the readings 150 ms apart: $quiet"
 "$probe" steady 3 >"$work/typed" &
 sleep 1
 xdotool key --window "$w" a

@@ -250,6 +250,7 @@ class X11Desktop final : public Desktop {
     if (have_ss_) {
       if (auto* info = reply_of(xcb_screensaver_query_info_reply, c_, ss)) {
         pending_idle_ = info->ms_since_user_input;
+        pending_idle_at_ = monotonic_ms();
         std::free(info);
       }
     }
@@ -287,12 +288,16 @@ class X11Desktop final : public Desktop {
   }
 
   std::optional<LastInput> last_input() override {
+    // An idle time held from the tick's pointer reading counts from when it
+    // came: the loop's own work between the two took a varying while, which
+    // moved the last input by as much and read as a key press.
+    const bool held = pending_idle_.has_value();
     auto idle = idle_ms();
+    const std::uint32_t read_at = held ? pending_idle_at_ : monotonic_ms();
     pending_idle_.reset();
     if (!idle) return std::nullopt;
-    const std::uint32_t now = monotonic_ms();
-    last_input_ = steady_last_input(last_input_, now, *idle, kInputJitterMs);
-    return LastInput{*last_input_, now};
+    last_input_ = steady_last_input(last_input_, read_at, *idle, kInputJitterMs);
+    return LastInput{*last_input_, monotonic_ms()};
   }
 
   std::vector<MonitorInfo> monitors() override {
@@ -469,6 +474,7 @@ class X11Desktop final : public Desktop {
   bool current_desktop_known_ = false;
   std::optional<std::uint32_t> last_input_;
   std::optional<std::uint64_t> pending_idle_;
+  std::uint32_t pending_idle_at_ = 0;  // when it came
   unsigned map_age_ = 0;
   int phys_left_ = 1, phys_right_ = 3;
   GDBusConnection* bus_ = nullptr;
