@@ -249,8 +249,7 @@ class X11Desktop final : public Desktop {
     pending_idle_.reset();
     if (have_ss_) {
       if (auto* info = reply_of(xcb_screensaver_query_info_reply, c_, ss)) {
-        pending_idle_ = info->ms_since_user_input;
-        pending_idle_at_ = monotonic_ms();
+        pending_idle_ = HeldIdle{info->ms_since_user_input, monotonic_ms()};
         std::free(info);
       }
     }
@@ -278,7 +277,7 @@ class X11Desktop final : public Desktop {
   }
 
   std::optional<std::uint64_t> idle_ms() override {
-    if (pending_idle_) return *pending_idle_;
+    if (pending_idle_) return pending_idle_->ms;
     if (!have_ss_) return std::nullopt;
     auto* info = reply_of(xcb_screensaver_query_info_reply, c_, xcb_screensaver_query_info(c_, xroot_));
     if (info == nullptr) return std::nullopt;
@@ -291,9 +290,9 @@ class X11Desktop final : public Desktop {
     // An idle time held from the tick's pointer reading counts from when it
     // came: the loop's own work between the two took a varying while, which
     // moved the last input by as much and read as a key press.
-    const bool held = pending_idle_.has_value();
+    const std::optional<HeldIdle> held = pending_idle_;
     auto idle = idle_ms();
-    const std::uint32_t read_at = held ? pending_idle_at_ : monotonic_ms();
+    const std::uint32_t read_at = held ? held->at : monotonic_ms();
     pending_idle_.reset();
     if (!idle) return std::nullopt;
     last_input_ = steady_last_input(last_input_, read_at, *idle, kInputJitterMs);
@@ -473,8 +472,12 @@ class X11Desktop final : public Desktop {
   std::optional<std::vector<Strut>> struts_;
   bool current_desktop_known_ = false;
   std::optional<std::uint32_t> last_input_;
-  std::optional<std::uint64_t> pending_idle_;
-  std::uint32_t pending_idle_at_ = 0;  // when it came
+  // The idle time read with the tick's pointer, and when it came.
+  struct HeldIdle {
+    std::uint64_t ms;
+    std::uint32_t at;
+  };
+  std::optional<HeldIdle> pending_idle_;
   unsigned map_age_ = 0;
   int phys_left_ = 1, phys_right_ = 3;
   GDBusConnection* bus_ = nullptr;
