@@ -66,12 +66,24 @@
 
   function drawn(doc) {
     let box = null;
+    const add = (r) => {
+      if (!r || !(r.width > 0 || r.height > 0)) return;
+      const b = [r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y];
+      box = box ? [Math.min(box[0], b[0]), Math.min(box[1], b[1]), Math.max(box[2], b[2]), Math.max(box[3], b[3])] : b;
+    };
     for (const c of doc.querySelectorAll('canvas')) {
       if (!c.width || !c.height || c.style.display === 'none') continue;
       const r = c.getBoundingClientRect();
-      if (!(r.width > 0 && r.height > 0)) continue;
-      const b = [r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y];
-      box = box ? [Math.min(box[0], b[0]), Math.min(box[1], b[1]), Math.max(box[2], b[2]), Math.max(box[3], b[3])] : b;
+      if (r.width > 0 && r.height > 0) add(r);
+    }
+    // A drawing layer over the whole page (Pipa's branch, her gifts and
+    // notes) counts by what is drawn in it, not by its own size.
+    for (const s of doc.querySelectorAll('svg')) {
+      if (s.style.display === 'none') continue;
+      for (const g of Array.from(s.children || [])) {
+        if (String(g.tagName).toLowerCase() === 'defs' || typeof g.getBoundingClientRect !== 'function') continue;
+        add(g.getBoundingClientRect());
+      }
     }
     return box;
   }

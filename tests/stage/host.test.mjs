@@ -76,13 +76,14 @@ function viewPage({ refuse = false } = {}) {
   const placed = [];
   const clock = { t: 0 };
   const canvases = [];
+  const svgs = [];
   let watch = null;
   const body = { style: {} };
   const vmWin = {};
   const document = {
     body,
     addEventListener() {},
-    querySelectorAll: (sel) => (sel === 'canvas' ? canvases : []),
+    querySelectorAll: (sel) => (sel === 'canvas' ? canvases : sel === 'svg' ? svgs : []),
   };
   const stage = {
     post() {},
@@ -109,8 +110,19 @@ function viewPage({ refuse = false } = {}) {
     canvases.push(c);
     return c;
   };
+  // A layer as large as the page, with drawings at window boxes in it.
+  const layer = (...boxes) => {
+    const at = (tag, box) => ({ tagName: tag, getBoundingClientRect: () => {
+      const o = host.origin();
+      const [l, t, r, b] = box;
+      return { left: l - o.x, top: t - o.y, right: r - o.x, bottom: b - o.y, width: r - l, height: b - t };
+    } });
+    const s = { style: {}, children: [at('defs', [0, 0, 1920, 1080]), ...boxes.map((b) => at('g', b))] };
+    svgs.push(s);
+    return s;
+  };
   const changed = (ms = 0) => { clock.t += ms; watch.f([]); };
-  return { host, placed, canvas, changed, body, watch: () => watch, clock };
+  return { host, placed, canvas, layer, changed, body, watch: () => watch, clock };
 }
 
 test('in a view the host keeps the view around every canvas, with room, and moves the page under it', () => {
@@ -164,6 +176,22 @@ test('in a view the host keeps the view around every canvas, with room, and move
   const n = p.placed.length;
   p.changed();
   assert.equal(p.placed.length, n, 'placed once, not again on every change');
+});
+
+test('in a view the host keeps the view around what a drawing layer over the page draws, not around the layer', () => {
+  const p = viewPage();
+  p.canvas([1700, 300, 1800, 400]);
+  p.changed();
+  assert.deepEqual(p.placed.at(-1)[1], [1408, 94, 512, 512]);
+  // A branch reaching left of the bird, in a layer the size of the page.
+  const branch = p.layer([1250, 380, 1920, 440]);
+  p.changed();
+  assert.deepEqual(p.placed.at(-1)[1], [1152, 114, 768, 512], 'the branch and the bird, not the whole page');
+  // A hidden layer does not count: the view shrinks back around the bird.
+  branch.style.display = 'none';
+  p.changed(1000);
+  p.changed(20000);
+  assert.deepEqual(p.placed.at(-1)[1], [1408, 94, 512, 512]);
 });
 
 test('in a view the host leaves the page as it is when the stage refuses the place, and pointer points follow the origin', () => {
