@@ -759,7 +759,11 @@ class GtkShell final : public Shell {
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm, nullptr));
     g_object_unref(ucm);
-    composite_only_damage(view);
+    // Not under views: a view drawn over another paints the picture under it
+    // again where it lies, and with damage tracking that is only what changed
+    // last, so still things there (a branch, a gift on a top, the tag line)
+    // went blank.
+    if (!spec.child_views) composite_only_damage(view);
     win->view = view;
     if (spec.transparent) {
       GdkRGBA clear{0, 0, 0, 0};

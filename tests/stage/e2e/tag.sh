@@ -113,6 +113,12 @@ wait_log "hero-jolter: .* Play Tag: the hunt" 10 || fail "Jolter did not hunt"
 echo "PASS Jolter hunts: $(grep "hero-jolter: .* the hunt" "$LOG" | head -2 | tr '\n' ' ')"
 for i in 1 2 3; do click_at $((600 + i * 250)) 1060; sleep 1.2; done
 shot hud-later
+# The round's line stays drawn over him while the others move about.
+if ! grep -q "stage: tagplay 1 over" "$LOG"; then
+  N=$(node "$HERE/hud-find.mjs" "$OUT/hud-later.png" 0 0 1920 1080)
+  [ "$N" -ge 1000 ] || fail "the round's line is not drawn ($N of its pixels, see hud-later.png)"
+  echo "PASS the round's line is drawn ($N of its pixels)"
+fi
 
 # Toffee hunts him too: out with the others she is called in as a chaser, and
 # once down on his surface she runs after him in her hunt's gaits (a trot, a
