@@ -33,19 +33,29 @@ pick() { # id view label next-view
   fail "\"$3\" did not show $1's $4 menu"
 }
 # A right press on Jolter, wherever he goes (press.mjs follows him), until
-# his menu opens.
+# his menu opens. A menu that opens late is waited for, as the next press on
+# him would close it again.
 menu() { # shot
-  local opens
+  local opens presses
   for try in $(seq 1 12); do
     jiggle "$try"
     opens=$(grep -ac "stage: menu hero-jolter open" "$LOG" || true)
+    presses=$(grep -ac ": press button 2: menu" "$LOG" || true)
     node "$HERE/press.mjs" 15 3 >/dev/null || continue
     sleep 0.6
     xdotool mouseup 3
-    if [ "$(grep -ac "stage: menu hero-jolter open" "$LOG" || true)" -gt "$opens" ]; then
-      sleep 1.5; shot "$1"; return 0
+    for _ in 1 2 3 4 5 6; do
+      if [ "$(grep -ac "stage: menu hero-jolter open" "$LOG" || true)" -gt "$opens" ]; then
+        sleep 1.5; shot "$1"; return 0
+      fi
+      sleep 0.3
+    done
+    # A press that reached no page lands on the desktop, whose own menu takes
+    # the keys until Escape. That key is the user typing, which holds the
+    # plays back for a while: the next try waits it out.
+    if [ "$(grep -ac ": press button 2: menu" "$LOG" || true)" -eq "$presses" ]; then
+      xdotool key Escape; sleep 11
     fi
-    xdotool key Escape; sleep 1
   done
   fail "no right press opened Jolter's menu"
 }
