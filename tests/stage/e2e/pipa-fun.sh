@@ -16,6 +16,7 @@
 # has a network namespace of its own (isolated.sh).
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
+STAGE_TRAY=1
 . "$HERE/stage-run.sh"
 rm -f "$OUT"/*.png "$OUT/stage.log"
 # where <shot> <blue|brown> <x0 y0 x1 y1>: her blue (or the note's), or the twig's bark.
@@ -30,6 +31,11 @@ H=1080
 nobody() { if grep -q "bluebird: .*could not load" "$LOG" 2>/dev/null; then echo " (no model: a build without assets?)"; fi; }
 wait_log "bluebird: .* started: screen" 30 || fail "Pipa did not start$(nobody)"
 wait_log "bluebird: .* flock0: landed on the branch" 30 || fail "Pipa did not land on her branch"
+# Her outings alone: the cat spooks her off a gift she comes near, and the
+# heroes crowd the xterm's top she would set it down on. They are put away.
+put_away cat-toffee Toffee
+put_away hero-jolter Jolter
+put_away hero-corvan Corvan
 
 # Her first look out (45 to 120 s after she is home) is an ordinary visit,
 # with no window top to go to: she stays. The next (60 to 120 s on) is a card.
@@ -52,6 +58,10 @@ elif [ "$CARD" = gift ]; then
   KIND=$(line "fun: [a-z]* in her beak" | awk '{ print $2 }')
   sleep 0.4
   shot carrying
+  # Her branch stays drawn while she is away from it.
+  LY=$(line "flock0: landed on the branch at [0-9]*,[0-9]*" | sed 's/.*,//')
+  BR=$(where carrying brown 1600 $((H - LY - 20)) 1920 $((H - LY + 30))) || true
+  case "$BR" in *" n "*) echo "PASS her branch drawn while she is away: $BR";; *) fail "her branch is not drawn while she is away: $BR (see carrying.png)";; esac
   wait_log "bluebird: .* fun: set the $KIND down on" 40 || fail "the $KIND was not set down: $(line 'fun: taking it to.*' || true)"
   SET=$(line "fun: set the $KIND down on .*")
   echo "PASS the $KIND carried and set down: $(line 'fun: taking it to.*'); $SET"
