@@ -112,7 +112,10 @@ Status open_arena_window(shell::Shell& shell, std::optional<std::string_view> qu
       shell::Shell* s = &shell;
       spec.on_page_load = [s, run](shell::WindowId id, std::string_view) { arena_golden_inject(*s, id, *run); };
       spec.on_title = [s, run](shell::WindowId id, std::string_view title) {
-        if (auto whole = run->take_title(title)) arena_golden_collect(*s, id, *whole);
+        if (auto whole = run->take_title(title)) {
+          run->done = true;
+          arena_golden_collect(*s, id, *whole);
+        }
       };
     }
   }
@@ -188,7 +191,10 @@ std::optional<std::string> GoldenRun::take_title(std::string_view title) {
 }
 
 void arena_golden_inject(shell::Shell& shell, shell::WindowId window, GoldenRun& run) {
-  if (run.done.exchange(true)) return;
+  // A page loaded again before its report (its web process died) runs the
+  // self-test anew; the pieces of a report it left are dropped.
+  if (run.done.load()) return;
+  run.pieces.clear();
   (void)shell.eval_in_window(window, arena_golden_script(run.fixture));
 }
 

@@ -49,7 +49,7 @@ std::string arena_golden_script(const nlohmann::json& fixture);
 // One window's self-test: the fixture and whether it was handed over.
 struct GoldenRun {
   nlohmann::json fixture;
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false};  // its report came
   std::string pieces;  // of a report still coming; UI thread only
 
   // The whole report title once its last piece came; none before, and none
@@ -57,7 +57,7 @@ struct GoldenRun {
   std::optional<std::string> take_title(std::string_view title);
 };
 
-// On a finished load, the first time only: evaluates the script.
+// On a finished load, until a report came: evaluates the script.
 void arena_golden_inject(shell::Shell& shell, shell::WindowId window, GoldenRun& run);
 
 // The report a title carries (after the prefix), as it is written: a record

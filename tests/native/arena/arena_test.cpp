@@ -233,7 +233,7 @@ struct Golden : ArenaWindow {
 constexpr std::string_view kFixture =
     R"({"replays":[{"name":"n","replay":{"v":1,"config":{},"inputs":[]},"hash":1,"ticks":2}]})";
 
-TEST_F(Golden, RunsOnceAndOnlyInDevelopmentModeWithAReadableFixture) {
+TEST_F(Golden, RunsUntilReportedAndOnlyInDevelopmentModeWithAReadableFixture) {
   struct Row {
     const char* arena;
     std::optional<std::string> text;  // none: a path that does not exist
@@ -255,9 +255,23 @@ TEST_F(Golden, RunsOnceAndOnlyInDevelopmentModeWithAReadableFixture) {
     EXPECT_EQ(err, r.complains ? "arena golden fixture not read: " + path + "\n" : "");
     const auto id = *shell.find_window("arena");
     ASSERT_EQ(evaluated().size(), r.injected ? 1u : 0u);
-    // Later loads of the same window leave the self-test alone.
+    // The page loaded again before its report (its web process died) runs
+    // it anew; once a report came, later loads leave it alone.
     shell.simulate_page_load(id);
-    EXPECT_EQ(evaluated().size(), r.injected ? 1u : 0u);
+    EXPECT_EQ(evaluated().size(), r.injected ? 2u : 0u);
+    if (r.injected) {
+      // A piece of a report from before a load is not part of the next.
+      shell.simulate_title(id, std::string(kGoldenPiecePrefix) + R"({"ok":false,"x":1)");
+      shell.simulate_page_load(id);
+      EXPECT_EQ(evaluated().size(), 3u);
+      ::testing::internal::CaptureStderr();
+      shell.simulate_title(id, std::string(kGoldenTitlePrefix) + R"({"ok":true})");
+      (void)::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(nlohmann::json::parse(slurp(result))["ok"], true);
+    }
+    const auto n = evaluated().size();
+    shell.simulate_page_load(id);
+    EXPECT_EQ(evaluated().size(), n);
     shell.simulate_user_close(id);
   }
   // A new window runs it again.
