@@ -37,6 +37,7 @@
 #include "shell/desktop.h"
 #include "shell/files.h"
 #include "shell/gtk/gl_probe.h"
+#include "shell/renderer.h"
 #include "shell/shell.h"
 
 namespace bramble::shell {
@@ -151,6 +152,10 @@ class GtkShell final : public Shell {
     // A value the user set stands.
     g_setenv("LP_NUM_THREADS", "1", FALSE);
     gl_renderer_ = gl_renderer_name();
+    // On software GL, page layers painted through GL are painted by the
+    // processor twice over and keep GL's caches; painted on the processor
+    // they cost less of both. A graphics card keeps its own painting.
+    if (is_software_renderer(gl_renderer_)) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     WebKitWebsiteDataManager* data = nullptr;
     if (options_.web_view_profile_dir) {
       const std::string base = *options_.web_view_profile_dir;
