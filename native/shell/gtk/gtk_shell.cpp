@@ -129,8 +129,8 @@ void free_ref(gpointer data, GClosure*) { delete static_cast<WinRef*>(data); }
 
 Error no_window(WindowId id) { return fail("no window " + std::to_string(id)); }
 
-// A transparent full-screen view composited whole for every small canvas
-// frame is the program's main cost; with damage tracking only the changed
+// A view composited whole for every small change of its page is the dearest
+// part of a picture on software GL; with damage tracking only the changed
 // patch is composited again. Left as it is where this WebKit lacks it.
 void composite_only_damage(WebKitWebView* view) {
   WebKitFeatureList* all = webkit_settings_get_all_features();
