@@ -603,7 +603,7 @@ class GtkShell final : public Shell {
     w->child_input[name] = false;
     set_input(GTK_WIDGET(view), false);
     auto* child = new ChildRef{self, ref->id, name};
-    g_signal_connect(view, "draw", G_CALLBACK(&GtkShell::draw_whole), nullptr);
+    g_signal_connect(view, "draw", G_CALLBACK(&GtkShell::draw_kept), nullptr);
     g_signal_connect_data(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) { gtk_widget_show(GTK_WIDGET(v)); }),
                           nullptr, nullptr, GConnectFlags(0));
     g_signal_connect_data(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) { gtk_widget_destroy(GTK_WIDGET(v)); }),
@@ -618,29 +618,33 @@ class GtkShell final : public Shell {
     return GTK_WIDGET(view);
   }
 
-  // A view over another is drawn again for every picture the other shows,
-  // and WebKit draws nothing into a clip that is less than the whole view:
-  // the view under would vanish from the screen until its own next picture.
-  // So it draws whole, into a surface kept with it, and that is shown in the
-  // clip.
-  static gboolean draw_whole(GtkWidget* view, cairo_t* cr, gpointer) {
+  // Views over one another are drawn again, in just the changed patch, for
+  // every picture one of them shows, and WebKit draws nothing into a clip
+  // less than its whole view: what lay there (the page's menu or tag line
+  // under a companion, a companion under another) vanished until its own
+  // next picture. So each view's whole picture is kept, and a patch is shown
+  // from it; its own new pictures come whole.
+  static gboolean draw_kept(GtkWidget* view, cairo_t* cr, gpointer) {
     GdkRectangle clip;
     if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
     const int w = gtk_widget_get_allocated_width(view), h = gtk_widget_get_allocated_height(view);
-    if (w < 1 || h < 1 || (clip.x <= 0 && clip.y <= 0 && clip.x + clip.width >= w && clip.y + clip.height >= h))
-      return FALSE;
+    if (w < 1 || h < 1) return FALSE;
+    const bool whole = clip.x <= 0 && clip.y <= 0 && clip.x + clip.width >= w && clip.y + clip.height >= h;
     auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(view), "bramble-whole"));
-    if (kept == nullptr || cairo_image_surface_get_width(kept) != w || cairo_image_surface_get_height(kept) != h) {
+    const bool fits = kept != nullptr && cairo_image_surface_get_width(kept) == w && cairo_image_surface_get_height(kept) == h;
+    if (!fits) {
       kept = cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_ARGB32, w, h);
       g_object_set_data_full(G_OBJECT(view), "bramble-whole", kept,
                              reinterpret_cast<GDestroyNotify>(cairo_surface_destroy));
     }
-    cairo_t* whole = cairo_create(kept);
-    cairo_set_operator(whole, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(whole);
-    cairo_set_operator(whole, CAIRO_OPERATOR_OVER);
-    GTK_WIDGET_GET_CLASS(view)->draw(view, whole);
-    cairo_destroy(whole);
+    if (whole || !fits) {
+      cairo_t* c = cairo_create(kept);
+      cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(c);
+      cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+      GTK_WIDGET_GET_CLASS(view)->draw(view, c);
+      cairo_destroy(c);
+    }
     cairo_set_source_surface(cr, kept, 0, 0);
     cairo_paint(cr);
     return TRUE;
@@ -782,6 +786,7 @@ class GtkShell final : public Shell {
       gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
       gtk_fixed_put(GTK_FIXED(win->fixed), GTK_WIDGET(view), 0, 0);
       g_object_set_data(G_OBJECT(win->fixed), "bramble-page", view);
+      g_signal_connect(view, "draw", G_CALLBACK(&GtkShell::draw_kept), nullptr);
       gtk_container_add(GTK_CONTAINER(w), win->fixed);
       gtk_widget_show(win->fixed);
       g_signal_connect_data(view, "create", G_CALLBACK(&GtkShell::on_create), new WinRef{this, id}, free_ref,
