@@ -1,7 +1,8 @@
-# Writes the native side's roster and stage-call headers from the page
-# tables, so the two sides are built from one source.
+# Writes the native side's roster, stage-call and renderer headers from the
+# page tables, so the two sides are built from one source.
 #
-#   cmake -DROSTER=src/roster.json -DPROTOCOL=src/protocol.json -DOUT=<dir> -P tools/native_tables.cmake
+#   cmake -DROSTER=src/roster.json -DPROTOCOL=src/protocol.json -DRENDERERS=src/renderers.json -DOUT=<dir>
+#         -P tools/native_tables.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(_head "// Generated at build time by tools/native_tables.cmake from")
@@ -141,3 +142,19 @@ endforeach()
 string(APPEND h "namespace bramble::stage {\n\n// The stage page's stage_post message names.\n")
 string(APPEND h "inline constexpr std::array<std::string_view, ${nm}> kStageMessages = {{${names}}};\n\n}  // namespace bramble::stage\n")
 write_if_changed("${OUT}/bramble_gen/stage_calls.h" "${h}")
+
+# ---- the GL renderers that draw on the processor ----
+file(READ "${RENDERERS}" renderers)
+set(h "${_head} src/renderers.json.\n${_tail}\n#include <array>\n#include <string_view>\n\n")
+string(APPEND h "namespace bramble::renderers {\n\n// Parts of a GL renderer's name, in lower case.\n")
+string(JSON ns LENGTH "${renderers}" software)
+math(EXPR slast "${ns} - 1")
+set(names "")
+foreach(i RANGE ${slast})
+  string(JSON part GET "${renderers}" software ${i})
+  string(TOLOWER "${part}" part)
+  cxx_string(part "${part}")
+  string(APPEND names "${part}, ")
+endforeach()
+string(APPEND h "inline constexpr std::array<std::string_view, ${ns}> kSoftware = {{${names}}};\n\n}  // namespace bramble::renderers\n")
+write_if_changed("${OUT}/bramble_gen/renderers_table.h" "${h}")

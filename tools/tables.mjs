@@ -1,11 +1,12 @@
-// The page tables of src/ (roster.json, protocol.json) are never served: a
-// page script names one as __BRAMBLE_TABLE__('<file>') and the build writes
-// the table's value in its place. Unreplaced, the name is undefined and the
+// The page tables of src/ (roster.json, protocol.json, renderers.json) are
+// never served: a page script names one as __BRAMBLE_TABLE__('<file>') and
+// the build writes the table's value in its place (a kit module imports one,
+// and esbuild inlines it). Unreplaced, the name is undefined and the
 // script fails at once rather than run on a stale copy.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-export const TABLES = ['roster.json', 'protocol.json'];
+export const TABLES = ['roster.json', 'protocol.json', 'renderers.json'];
 
 const MARK = /__BRAMBLE_TABLE__\('([^']+)'\)/g;
 

@@ -5,6 +5,8 @@
 // (the behaviour still steps every frame), and a software renderer is asked
 // for no multisampling.
 
+import RENDERERS from '../../renderers.json' with { type: 'json' };
+
 export const PACE = Object.freeze({
   MOVE_PT: 1, // a body point this far from where it was last drawn: draw now
   SLOW_MS: 200, // a pose that barely changes is still drawn this often
@@ -52,14 +54,16 @@ export function drawPacer() {
   };
 }
 
-// Renderers that draw on the processor: multisampling there costs every
-// fragment several times over.
-const SOFTWARE = /llvmpipe|softpipe|swrast|software|swiftshader|lavapipe/i;
+// Renderers that draw on the processor, by a part of their name (the native
+// side reads the same table): multisampling there costs every fragment
+// several times over.
+const SOFTWARE = RENDERERS.software.map((s) => s.toLowerCase());
 
 // The renderer's options for a GL renderer's name (an unknown name keeps
 // the full options: most desktops have a graphics card).
 export function rendererPolicy(name) {
-  const software = SOFTWARE.test(String(name || ''));
+  const lower = String(name || '').toLowerCase();
+  const software = SOFTWARE.some((s) => lower.includes(s));
   return { name: String(name || ''), software, antialias: !software };
 }
 
