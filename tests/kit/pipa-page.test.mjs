@@ -201,13 +201,14 @@ test('a window moved far or up under the menu bar sends her off it', async () =>
   }
 });
 
-test('her canvas: only as large as the box around her, it follows her in flight and on a window, holds all of her and is cleared once when she goes', async () => {
+test('her canvas: only as large as the box around her, it follows her in flight and on a window, holds all of her, and is cleared once and hidden when she goes', async () => {
   const sizes = [];
   const drawn = [];
   let c = null;
   const box = new THREE.Box3();
   const rec = {
     ...renderer,
+    domElement: { style: {} },
     setSize: (w, h) => sizes.push([w, h]),
     // what the camera sees against her whole skinned mesh on the screen,
     // every fifth picture
@@ -217,10 +218,12 @@ test('her canvas: only as large as the box around her, it follows her in flight 
       const her = c && c.b.shown && c.E.holder.visible && n % 5 === 0 ? box.setFromObject(c.E.model, true) : null;
       // what of her is on the screen
       const on = her && [Math.max(0, her.min.x), Math.min(SCR.w, her.max.x), Math.max(0, her.min.y), Math.min(SCR.h, her.max.y)];
-      drawn.push({ seen, her: on && on[1] > on[0] && on[3] > on[2] ? on : null, mode: c && c.b.mode, shown: c && c.b.shown });
+      drawn.push({ seen, her: on && on[1] > on[0] && on[3] > on[2] ? on : null, mode: c && c.b.mode, shown: c && c.b.shown, display: rec.domElement.style.display });
     },
   };
   c = await pipa({ wins: [win(7, 200, 700, 500)], more: { renderer: rec } });
+  // not shown at the page's corner before it has a place over her
+  assert.equal(rec.domElement.style.display, 'none');
   c.run(8000);
   c.move();
   c.win.catCommand('bird win');
@@ -232,8 +235,9 @@ test('her canvas: only as large as the box around her, it follows her in flight 
   for (const [w, h] of sizes) assert.ok(w <= 600 && h <= 600, `a canvas of ${w} x ${h} on a 1000 x 800 screen`);
   const checked = drawn.filter((d) => d.her);
   assert.ok(checked.some((d) => d.mode === 'air') && checked.some((d) => d.mode === 'ground'), 'drawn both in flight and standing');
-  for (const { seen, her, mode } of checked) {
+  for (const { seen, her, mode, display } of checked) {
     assert.ok(her[0] >= seen[0] && her[1] <= seen[1] && her[2] >= seen[2] && her[3] <= seen[3], `${mode}: her ${her.map(Math.round)} outside the canvas ${seen}`);
+    assert.equal(display, '', `${mode}: drawn in a hidden canvas`);
   }
   const lefts = new Set(drawn.map((d) => Math.round(d.seen[0])));
   assert.ok(lefts.size > 3, 'the canvas moved with her');
@@ -247,6 +251,7 @@ test('her canvas: only as large as the box around her, it follows her in flight 
   c.run(2000);
   assert.equal(drawn.length, n, 'nothing drawn out of sight');
   assert.equal(drawn.at(-1).shown, false);
+  assert.equal(rec.domElement.style.display, 'none', 'an empty canvas left shown where she went');
 });
 
 test('facing left her eye card sits on the side toward the viewer, and a toggled card is never half grown', async () => {

@@ -24,6 +24,8 @@ export function installCanvas(E, given) {
   canvas.style.left = '0';
   canvas.style.top = '0';
   canvas.style.pointerEvents = 'auto';
+  // Shown once it has a place over him (see showView).
+  canvas.style.display = 'none';
   doc.body.appendChild(canvas);
   const scene = new THREE.Scene();
   const camera = new THREE.OrthographicCamera(0, 1, 1, 0, -5000, 5000);
@@ -84,6 +86,11 @@ export function installCanvas(E, given) {
   // The canvas takes a new view only when it is drawn: a resize clears it.
   let shown = [0, 0, 0, 0];
   function showView() {
+    // Only while the body is in sight: the page's view on the stage holds
+    // every canvas shown, and one not yet placed (at the page's corner) or
+    // left where a body went out of sight held a view many times its size.
+    const display = hero.click ? '' : 'none';
+    if (canvas.style.display !== display) canvas.style.display = display;
     if (view[2] !== shown[2] || view[3] !== shown[3]) renderer.setSize(view[2], view[3]);
     if (view[0] !== shown[0] || view[1] !== shown[1] || view[3] !== shown[3] || hero.scr.h !== shown.h) {
       canvas.style.transform = `translate(${view[0]}px, ${hero.scr.h - view[1] - view[3]}px)`;
