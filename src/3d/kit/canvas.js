@@ -24,7 +24,7 @@ export function installCanvas(E, given) {
   canvas.style.left = '0';
   canvas.style.top = '0';
   canvas.style.pointerEvents = 'auto';
-  // Shown once it has a place over him (see showView).
+  // Shown once it has a place over the body (see showView).
   canvas.style.display = 'none';
   doc.body.appendChild(canvas);
   const scene = new THREE.Scene();
