@@ -623,13 +623,22 @@ class GtkShell final : public Shell {
   // less than its whole view: what lay there (the page's menu or tag line
   // under a companion, a companion under another) vanished until its own
   // next picture. So each view's whole picture is kept, and a patch is shown
-  // from it; its own new pictures come whole.
+  // from it; its own new pictures come whole, as far as the window shows the
+  // view (the menu's reaches past the window's edge under a companion at
+  // the floor).
   static gboolean draw_kept(GtkWidget* view, cairo_t* cr, gpointer) {
     GdkRectangle clip;
     if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
     const int w = gtk_widget_get_allocated_width(view), h = gtk_widget_get_allocated_height(view);
     if (w < 1 || h < 1) return FALSE;
-    const bool whole = clip.x <= 0 && clip.y <= 0 && clip.x + clip.width >= w && clip.y + clip.height >= h;
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    int vx = 0, vy = 0;
+    if (top == view || !gtk_widget_translate_coordinates(view, top, 0, 0, &vx, &vy)) vx = vy = 0;
+    const int tw = top == view ? w : gtk_widget_get_allocated_width(top);
+    const int th = top == view ? h : gtk_widget_get_allocated_height(top);
+    const int x0 = std::max(0, -vx), y0 = std::max(0, -vy), x1 = std::min(w, tw - vx), y1 = std::min(h, th - vy);
+    const bool whole = x1 <= x0 || y1 <= y0 ||
+                       (clip.x <= x0 && clip.y <= y0 && clip.x + clip.width >= x1 && clip.y + clip.height >= y1);
     auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(view), "bramble-whole"));
     const bool fits = kept != nullptr && cairo_image_surface_get_width(kept) == w && cairo_image_surface_get_height(kept) == h;
     if (!fits) {
