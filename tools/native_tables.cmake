@@ -4,6 +4,11 @@
 #   cmake -DROSTER=src/roster.json -DPROTOCOL=src/protocol.json -DRENDERERS=src/renderers.json -DOUT=<dir>
 #         -P tools/native_tables.cmake
 cmake_minimum_required(VERSION 3.25)
+foreach(v ROSTER PROTOCOL RENDERERS OUT)
+  if(NOT ${v})
+    message(FATAL_ERROR "native_tables.cmake needs -D${v}=...")
+  endif()
+endforeach()
 
 set(_head "// Generated at build time by tools/native_tables.cmake from")
 set(_tail "// Do not edit: change the table and build again.\n#pragma once\n")

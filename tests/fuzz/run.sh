@@ -20,8 +20,9 @@ fi
 mkdir -p "$out/corpus" "$out/logs"
 i=0
 while IFS= read -r line; do printf '%s' "$line" > "$out/corpus/seed$i"; i=$((i + 1)); done < "$here/seeds.txt"
-# The roster and stage-call headers, as the build writes them.
-cmake -DROSTER="$root/src/roster.json" -DPROTOCOL="$root/src/protocol.json" -DOUT="$out/tables" -P "$root/tools/native_tables.cmake"
+# The generated table headers, as the build writes them.
+cmake -DROSTER="$root/src/roster.json" -DPROTOCOL="$root/src/protocol.json" -DRENDERERS="$root/src/renderers.json" \
+  -DOUT="$out/tables" -P "$root/tools/native_tables.cmake"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I"$root/native" -I"$out/tables" \
   "$here/stage_post_fuzz.cpp" \
   "$root"/native/stage/{roster,state,pet_menu,messages,stage_log}.cpp \

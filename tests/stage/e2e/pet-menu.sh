@@ -25,8 +25,11 @@ pick() { # id view label next-view
     [ -z "$q" ] || [ "$q" = "$p" ] && break
     p=$q
   done
-  # a press held long enough for the stage to see the button down
-  xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
+  # A press held long enough for the stage to see the button down, even
+  # when its tick comes late: a press it misses is input with the pointer
+  # still and no button, which it reads as a key, and a key holds
+  # Playtime's call-in back for 10 s.
+  xdotool mousedown 1; sleep 0.4; xdotool mouseup 1
   [ "$4" = none ] && return 0
   # The new view fades in once drawn.
   for _ in $(seq 20); do [ "$(views "$1" "$4")" -gt "$had" ] && { sleep 1.5; return 0; }; sleep 0.25; done
