@@ -633,9 +633,8 @@ class GtkShell final : public Shell {
     if (w < 1 || h < 1) return FALSE;
     GtkWidget* top = gtk_widget_get_toplevel(view);
     int vx = 0, vy = 0;
-    if (top == view || !gtk_widget_translate_coordinates(view, top, 0, 0, &vx, &vy)) vx = vy = 0;
-    const int tw = top == view ? w : gtk_widget_get_allocated_width(top);
-    const int th = top == view ? h : gtk_widget_get_allocated_height(top);
+    gtk_widget_translate_coordinates(view, top, 0, 0, &vx, &vy);
+    const int tw = gtk_widget_get_allocated_width(top), th = gtk_widget_get_allocated_height(top);
     const int x0 = std::max(0, -vx), y0 = std::max(0, -vy), x1 = std::min(w, tw - vx), y1 = std::min(h, th - vy);
     const bool whole = x1 <= x0 || y1 <= y0 ||
                        (clip.x <= x0 && clip.y <= y0 && clip.x + clip.width >= x1 && clip.y + clip.height >= y1);
